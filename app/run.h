@@ -1,0 +1,15 @@
+// The renaming run.
+#pragma once
+
+#include "frame/value.h"
+
+namespace app {
+
+// Name under which the run's routine shows in call traces.
+inline constexpr const char* kModule = "fotoren";
+
+// Lists the *.JPG files of the current directory, prints them between a header and a footer,
+// then announces and attempts each rename. Arguments are ignored.
+frame::Value MAIN(const frame::List& arguments);
+
+}  // namespace app

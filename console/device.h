@@ -1,0 +1,74 @@
+// The console as the writer sees it: a grid of cells it can fill, a cursor, and a scroll.
+// Devices only render; the writer owns the screen model and decides what to send.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+struct Point {
+    int row = 0;
+    int col = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// Inclusive rectangle in buffer coordinates.
+struct Rect {
+    int top = 0, left = 0, bottom = -1, right = -1;
+    int height() const { return bottom - top + 1; }
+    int width() const { return right - left + 1; }
+};
+
+// One cell as the device shows it: a UTF-16 code unit and a colour attribute
+// (low four bits foreground, high four bits background; blue 1, green 2, red 4, bright 8).
+struct DeviceCell {
+    char16_t unit = u' ';
+    std::uint8_t colour = 7;
+    bool operator==(const DeviceCell&) const = default;
+};
+
+struct DeviceState {
+    int rows = 0, cols = 0;  // the whole buffer
+    Point cursor;
+    Rect window;  // the part of the buffer that is visible
+};
+
+enum class CursorShape : std::uint8_t { none = 0, normal = 1, half = 2, full = 3, two_thirds = 4 };
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // Size, visible window and cursor as the console has them now; false when it cannot tell.
+    virtual bool query(DeviceState& state) = 0;
+    // The cells of `window` as shown, row by row; false when they cannot be read back.
+    virtual bool read_back(const Rect& window, std::vector<DeviceCell>& cells) = 0;
+
+    // The calls below are collected and reach the console at `flush`, in order.
+    virtual void put(int row, int col, const DeviceCell* cells, int count) = 0;
+    // Scrolls the whole buffer up, the new rows blank in `fill`; false when the device cannot,
+    // and the writer then sends the scrolled rows as cells.
+    virtual bool scroll_up(int rows, DeviceCell fill) = 0;
+    virtual void move_cursor(Point position) = 0;
+    virtual void set_cursor_shape(CursorShape shape) = 0;
+    virtual void beep() = 0;
+    virtual void flush() = 0;
+
+    // Hands the console back as it was found (modes, colours, cursor, window).
+    virtual void release() = 0;
+};
+
+// Why no console could be had.
+enum class OpenError { none, no_console, no_output, no_input };
+
+// Opens the console of this process and takes it over. Implemented once per platform.
+std::unique_ptr<Device> open_console_device(OpenError& error);
+
+// Writes bytes unchanged to the standard error stream. Implemented once per platform.
+void write_standard_error(std::string_view bytes);
+
+}  // namespace console

@@ -1,0 +1,221 @@
+#include "console/writer.h"
+
+#include <algorithm>
+
+#include "files/charset.h"
+
+namespace console {
+
+namespace {
+constexpr char kBell = 0x07, kBackspace = 0x08, kLineFeed = 0x0A, kCarriageReturn = 0x0D;
+constexpr int kStartRows = 24, kStartCols = 80;
+}  // namespace
+
+Writer::Writer(std::unique_ptr<Device> device) : device_(std::move(device)) {
+    resize(kStartRows, kStartCols);
+    resynchronise();
+    colour_ = kColour;
+    shape_ = CursorShape::normal;
+    // Sends every cell the console's visible window did not hand over.
+    flush();
+}
+
+Writer::~Writer() { release(); }
+
+void Writer::touch_row(int row) {
+    row_changed_[row] = true;
+    changed_ = true;
+}
+
+void Writer::resize(int rows, int cols) {
+    std::vector<Cell> model(static_cast<std::size_t>(rows) * cols, blank());
+    for (int r = 0; r < std::min(rows, rows_); ++r)
+        for (int c = 0; c < std::min(cols, cols_); ++c) model[static_cast<std::size_t>(r) * cols + c] = cell(r, c);
+    model_ = std::move(model);
+    sent_.assign(model_.size(), std::nullopt);
+    row_changed_.assign(rows, true);
+    changed_ = true;
+    rows_ = rows;
+    cols_ = cols;
+    cursor_.row = std::min(cursor_.row, rows - 1);
+    cursor_.col = std::min(cursor_.col, cols - 1);
+}
+
+void Writer::resynchronise() {
+    DeviceState state;
+    if (!device_live() || !device_->query(state) || state.rows <= 0 || state.cols <= 0) {
+        device_lost_ = true;
+        return;
+    }
+    if (state.rows != rows_ || state.cols != cols_) resize(state.rows, state.cols);
+
+    std::vector<DeviceCell> cells;
+    const Rect& w = state.window;
+    if (device_->read_back(w, cells) && cells.size() == static_cast<std::size_t>(w.height()) * w.width()) {
+        for (int r = w.top; r <= w.bottom && r < rows_; ++r) {
+            for (int c = w.left; c <= w.right && c < cols_; ++c) {
+                const DeviceCell& dc = cells[static_cast<std::size_t>(r - w.top) * w.width() + (c - w.left)];
+                Cell taken{files::byte_from_cell(dc.unit), dc.colour, false};
+                model_[index(r, c)] = taken;
+                sent_[index(r, c)] = taken;
+            }
+        }
+    }
+    cursor_ = Point{std::clamp(state.cursor.row, 0, rows_ - 1), std::clamp(state.cursor.col, 0, cols_ - 1)};
+    sent_cursor_ = state.cursor;
+}
+
+void Writer::place(const std::string& chunk) {
+    int count = std::min(static_cast<int>(chunk.size()), cols_ - cursor_.col);
+    for (int i = 0; i < count; ++i)
+        model_[index(cursor_.row, cursor_.col + i)] = Cell{static_cast<std::uint8_t>(chunk[i]), colour_, false};
+    if (count > 0) touch_row(cursor_.row);
+}
+
+void Writer::scroll_up(int rows) {
+    const Cell fill = blank();
+    // The terminal's own scroll keeps earlier output in its history and costs a line feed
+    // instead of a redraw: send what is pending, scroll it, and shift the sent copy alike.
+    if (device_live()) {
+        send_changed_cells();
+        if (device_->scroll_up(rows, DeviceCell{files::cell_from_byte(fill.byte), fill.colour})) {
+            std::move(sent_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(), sent_.begin());
+            std::fill(sent_.end() - static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(), fill);
+        }
+    }
+    std::move(model_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_, model_.end(), model_.begin());
+    std::fill(model_.end() - static_cast<std::ptrdiff_t>(rows) * cols_, model_.end(), fill);
+    for (int r = 0; r < rows_; ++r) touch_row(r);
+}
+
+void Writer::write(std::string_view bytes) {
+    if (!device_) return;
+    const int last_row = rows_ - 1, last_col = cols_ - 1;
+    cursor_.row = std::min(cursor_.row, last_row);
+    cursor_.col = std::min(cursor_.col, last_col);
+
+    Point work = cursor_;
+    std::string chunk;
+    bool display = false, bell = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char byte = bytes[i];
+        switch (byte) {
+            case kBell:
+                bell = display = true;
+                break;
+            case kBackspace:
+                if (work.col > 0 || work.row > 0) {
+                    if (work.col > 0) {
+                        --work.col;
+                    } else {
+                        --work.row;
+                        work.col = last_col;
+                    }
+                    if (!chunk.empty()) {
+                        chunk.back() = ' ';
+                    } else {
+                        cursor_ = work;
+                        chunk = " ";
+                    }
+                    display = true;
+                }
+                break;
+            case kLineFeed:
+                work.col = 0;
+                ++work.row;
+                display = true;
+                break;
+            case kCarriageReturn:
+                work.col = 0;
+                display = true;
+                if (i + 1 < bytes.size() && bytes[i + 1] == kLineFeed) {
+                    ++i;
+                    ++work.row;
+                }
+                break;
+            default:
+                chunk += byte;
+                if (++work.col > last_col) {
+                    work.col = 0;
+                    ++work.row;
+                    display = true;
+                } else if (chunk.size() >= kChunk) {
+                    display = true;
+                }
+        }
+        if (display || i + 1 == bytes.size()) {
+            if (!chunk.empty()) place(chunk);
+            if (work.row > last_row) {
+                scroll_up(work.row - last_row);
+                work = Point{last_row, 0};
+            }
+            cursor_ = work;
+            flush();
+            if (bell && device_live()) device_->beep();
+            chunk.clear();
+            display = bell = false;
+        }
+    }
+    flush();
+}
+
+void Writer::flush() {
+    if (device_) refresh();
+}
+
+void Writer::send_changed_cells() {
+    if (!changed_) return;
+    for (int r = 0; r < rows_; ++r) {
+        if (!row_changed_[r]) continue;
+        row_changed_[r] = false;
+        auto differs = [&](int c) { return sent_[index(r, c)] != model_[index(r, c)]; };
+        int first = 0;
+        while (first < cols_ && !differs(first)) ++first;
+        if (first == cols_) continue;
+        int last = cols_ - 1;
+        while (!differs(last)) --last;
+        span_.clear();
+        for (int c = first; c <= last; ++c) {
+            const Cell& cell = model_[index(r, c)];
+            span_.push_back(DeviceCell{files::cell_from_byte(cell.byte), cell.colour});
+            sent_[index(r, c)] = cell;
+        }
+        if (device_live()) device_->put(r, first, span_.data(), static_cast<int>(span_.size()));
+    }
+    changed_ = false;
+}
+
+void Writer::refresh() {
+    send_changed_cells();
+    if (!device_live()) return;
+    if (shape_ != sent_shape_) {
+        device_->set_cursor_shape(shape_);
+        sent_shape_ = shape_;
+    }
+    if (shape_ != CursorShape::none && cursor_ != sent_cursor_) {
+        device_->move_cursor(cursor_);
+        sent_cursor_ = cursor_;
+    }
+    device_->flush();
+}
+
+void Writer::begin_stream() {
+    if (!device_) return;
+    if (open_streams_ == 0) refresh();
+    ++open_streams_;
+}
+
+void Writer::end_stream() {
+    if (!device_) return;
+    open_streams_ = std::max(open_streams_ - 1, 0);
+    resynchronise();
+}
+
+void Writer::release() {
+    if (!device_) return;
+    refresh();
+    device_->release();
+    device_.reset();
+}
+
+}  // namespace console

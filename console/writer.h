@@ -1,0 +1,81 @@
+// The console writer: a screen model of the console's whole buffer, a copy of what was last sent,
+// and the refresh that sends only what differs. Platform-free; devices render.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/device.h"
+
+namespace console {
+
+struct Cell {
+    std::uint8_t byte = ' ';
+    std::uint8_t colour = 7;
+    bool frame = false;  // part of a drawn box; converts through the same table
+    bool operator==(const Cell&) const = default;
+};
+
+class Writer {
+public:
+    static constexpr std::uint8_t kColour = 7;  // light grey on black
+    static constexpr std::size_t kChunk = 512;
+
+    // Writer start: takes over the console through `device` (size, visible cells, cursor).
+    explicit Writer(std::unique_ptr<Device> device);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Applies the bytes at the cursor and shows the result before returning.
+    void write(std::string_view bytes);
+    void flush();
+
+    // Around a direct write to a standard stream: the model is sent before, and takes over the
+    // console's cursor and visible cells after.
+    void begin_stream();
+    void end_stream();
+
+    // Final refresh, then the console is handed back. The writer is unusable afterwards.
+    void release();
+
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    Point cursor() const { return cursor_; }
+    const Cell& cell(int row, int col) const { return model_[index(row, col)]; }
+
+private:
+    std::size_t index(int row, int col) const { return static_cast<std::size_t>(row) * cols_ + col; }
+    bool device_live() const { return device_ && !device_lost_; }
+    Cell blank() const { return Cell{' ', colour_, false}; }
+
+    void resize(int rows, int cols);
+    void resynchronise();
+    void place(const std::string& chunk);
+    void scroll_up(int rows);
+    void send_changed_cells();
+    void refresh();
+    void touch_row(int row);
+
+    std::unique_ptr<Device> device_;
+    bool device_lost_ = false;  // the console stopped answering; the model goes on alone
+
+    int rows_ = 0, cols_ = 0;
+    std::vector<Cell> model_;
+    std::vector<std::optional<Cell>> sent_;  // nullopt: never sent
+    std::vector<bool> row_changed_;
+    bool changed_ = false;
+
+    Point cursor_;
+    Point sent_cursor_;
+    CursorShape shape_ = CursorShape::normal;
+    CursorShape sent_shape_ = CursorShape::normal;
+    std::uint8_t colour_ = kColour;
+    int open_streams_ = 0;
+    std::vector<DeviceCell> span_;  // scratch for converting one row's changed span
+};
+
+}  // namespace console

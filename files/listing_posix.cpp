@@ -1,0 +1,65 @@
+// Directory search on POSIX: the mask's last component is matched per character of the decoded
+// name, ASCII letter case ignored, as the Windows search does; names starting with "." count as
+// hidden; the order is the directory's own.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "files/listing.h"
+#include "files/names_posix.h"
+
+namespace files {
+
+namespace {
+
+char32_t fold(char32_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+// `*` matches any run of characters, `?` exactly one; iterative with one backtrack point.
+bool matches(const std::u32string& pattern, const std::u32string& name) {
+    if (pattern == U"*.*") return true;  // Windows' "every name", dots or not
+    std::size_t p = 0, n = 0, star = std::u32string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == U'?' || fold(pattern[p]) == fold(name[n]))) {
+            ++p, ++n;
+        } else if (p < pattern.size() && pattern[p] == U'*') {
+            star = p++, resume = n;
+        } else if (star != std::u32string::npos) {
+            p = star + 1, n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'*') ++p;
+    return p == pattern.size();
+}
+
+bool is_directory(int dir_fd, const dirent& entry) {
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    struct stat st;
+    return fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<FoundEntry> search_directory(const frame::Text& mask) {
+    std::string encoded = encode_name(mask);
+    std::size_t slash = encoded.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : encoded.substr(0, slash + 1);
+    std::u32string pattern = decode_utf8(slash == std::string::npos ? encoded : encoded.substr(slash + 1));
+
+    std::vector<FoundEntry> found;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    if (!dir) return found;
+    // readdir ends with nullptr both at the end and on an error; either way the listing stops.
+    while (const dirent* entry = readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (!matches(pattern, decode_utf8(name))) continue;
+        found.push_back(FoundEntry{decode_name(name), is_directory(dirfd(dir.get()), *entry), name[0] == '.', false});
+    }
+    return found;
+}
+
+}  // namespace files

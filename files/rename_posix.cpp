@@ -1,0 +1,55 @@
+// Rename on POSIX: renameat2 with RENAME_NOREPLACE; where the file system refuses the flag,
+// a hard link to the new name and then removal of the old one, which cannot replace either.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "files/names_posix.h"
+#include "files/rename.h"
+
+namespace files {
+
+namespace {
+
+// errno -> file error code, in the numbering of the Windows error numbers.
+int file_error_from_errno(int error) {
+    switch (error) {
+        case EEXIST: case ENOTEMPTY: case EACCES: case EPERM: case EISDIR: return 5;
+        case ENOENT: return 2;
+        case ENOTDIR: case ELOOP: return 3;
+        case EXDEV: return 17;
+        case EROFS: return 19;
+        case EBUSY: case ETXTBSY: return 32;
+        case EINVAL: return 87;
+        case ENOSPC: case EDQUOT: return 112;
+        case ENAMETOOLONG: return 206;
+        default: return 31;
+    }
+}
+
+// 0, or the errno of the failure; on failure both names are as they were.
+int link_then_unlink(const char* from, const char* to) {
+    if (link(from, to) != 0) return errno;
+    if (unlink(from) != 0) {
+        int error = errno;
+        unlink(to);
+        return error;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int rename_entry(const frame::Text& from, const frame::Text& to) {
+    std::string old_name = encode_name(from), new_name = encode_name(to);
+    if (renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        error = link_then_unlink(old_name.c_str(), new_name.c_str());
+        if (error == 0) return 0;
+    }
+    return file_error_from_errno(error);
+}
+
+}  // namespace files
