@@ -1,1 +1,154 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "files/listing.h"
+#include "files/rename.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using frame::Value;
+
+// A fresh directory that is the current directory for the test's lifetime.
+class InTempDir : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        char pattern[] = "/tmp/fotoren-files-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+    static void make(const std::string& name, const std::string& contents = "x") { std::ofstream(name) << contents; }
+    static std::string read(const std::string& name) {
+        std::ifstream in(name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::vector<std::string> listed(const frame::Value& mask) {
+        Value names = frame::new_list(100);
+        int count = files::ADIR(mask, &names);
+        std::vector<std::string> out;
+        for (int i = 0; i < count && i < 100; ++i) out.push_back(names.list()[i].text());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path previous_, dir_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(InTempDir, ListingMatchesMaskIgnoringCaseAndPassesOverHiddenAndDirectories) {
+    for (const char* name : {"A.JPG", "b.jpg", "c.Jpg", "d.jpeg", "e.JPG.txt", "JPG", ".hidden.JPG"}) make(name);
+    fs::create_directory("folder.JPG");
+    fs::create_directory_symlink("folder.JPG", "link.JPG");
+    fs::create_symlink("A.JPG", "filelink.JPG");
+    make("readonly.JPG");
+    fs::permissions("readonly.JPG", fs::perms::owner_read);
+    EXPECT_EQ(listed("*.JPG"), (Names{"A.JPG", "b.jpg", "c.Jpg", "filelink.JPG", "readonly.JPG"}));
+}
+
+TEST_F(InTempDir, ListingMasksAndWildcards) {
+    for (const char* name : {"ab.JPG", "abc.JPG", "x.txt"}) make(name);
+    fs::create_directory("sub");
+    make("sub/in.JPG");
+    EXPECT_EQ(listed("a?.JPG"), (Names{"ab.JPG"}));
+    EXPECT_EQ(listed("a*c.*"), (Names{"abc.JPG"}));
+    EXPECT_EQ(listed(""), (Names{"ab.JPG", "abc.JPG", "x.txt"}));  // empty mask: every entry
+    EXPECT_EQ(listed("sub/*.JPG"), (Names{"in.JPG"}));             // names come without the directory
+    EXPECT_EQ(listed("missing/*.JPG"), Names{});
+    EXPECT_EQ(listed(Value(3.0)), Names{});                         // a mask that is not text
+}
+
+TEST_F(InTempDir, ListingDecodesNamesIntoSetBytes) {
+    make("caf\xC3\xA9.JPG");
+    make("\xE4\xB8\xAD.JPG");
+    EXPECT_EQ(listed("*.JPG"), (Names{"?.JPG", "caf\xE9.JPG"}));
+}
+
+struct CapacityCase {
+    std::size_t capacity;
+    int files;
+};
+
+TEST_F(InTempDir, ListingStoresUpToCapacityAndCountsAll) {
+    for (CapacityCase c : {CapacityCase{2, 5}, CapacityCase{5, 2}, CapacityCase{0, 3}}) {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        for (int i = 0; i < c.files; ++i) make("f" + std::to_string(i) + ".JPG");
+        Value names = frame::new_list(c.capacity);
+        EXPECT_EQ(files::ADIR("*.JPG", &names), c.files);
+        const frame::List& list = names.list();
+        ASSERT_EQ(list.size(), c.capacity);
+        for (std::size_t i = 0; i < c.capacity; ++i)
+            EXPECT_EQ(list[i].is_text(), i < static_cast<std::size_t>(c.files)) << c.capacity << "/" << i;
+    }
+}
+
+TEST_F(InTempDir, ListingWithNamesThatAreNotAListOnlyCounts) {
+    make("a.JPG");
+    Value number = 7.0;
+    EXPECT_EQ(files::ADIR("*.JPG", &number), 1);
+    EXPECT_EQ(number.number(), 7.0);
+}
+
+TEST_F(InTempDir, RenameSucceedsAndClearsErrorCode) {
+    make("FOTOS_12_345678.JPG", "one");
+    EXPECT_EQ(files::FRENAME("FOTOS_12_345678.JPG", "12345678.JPG"), 0);
+    EXPECT_EQ(files::FERROR(), 0);
+    EXPECT_EQ(read("12345678.JPG"), "one");
+    EXPECT_FALSE(fs::exists("FOTOS_12_345678.JPG"));
+}
+
+TEST_F(InTempDir, RenameConvertsNamesThroughTheSet) {
+    make("caf\xC3\xA9.JPG", "one");
+    EXPECT_EQ(files::FRENAME("caf\xE9.JPG", "\xE9t\xE9"), 0);
+    EXPECT_EQ(read("\xC3\xA9t\xC3\xA9"), "one");
+}
+
+struct FailedRename {
+    const char* name;
+    Value from, to;
+    int code;
+};
+
+TEST_F(InTempDir, FailedRenamesLeaveBothNamesAsTheyWere) {
+    make("old.JPG", "old");
+    make("taken", "taken");
+    fs::create_directory("dir");
+    const FailedRename cases[] = {
+        {"TargetExists", "old.JPG", "taken", 5},
+        {"TargetIsDirectory", "old.JPG", "dir", 5},
+        {"EmptyNewName", "old.JPG", "", 2},
+        {"MissingSource", "nothing.JPG", "new", 2},
+        {"OldNotText", frame::Empty{}, "new", 2},
+        {"NewNotText", "old.JPG", 1.0, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files::FRENAME(c.from, c.to), -1) << c.name;
+        EXPECT_EQ(files::FERROR(), c.code) << c.name;
+        EXPECT_EQ(read("old.JPG"), "old") << c.name;
+        EXPECT_EQ(read("taken"), "taken") << c.name;
+        EXPECT_TRUE(fs::is_directory("dir")) << c.name;
+    }
+}
+
+TEST_F(InTempDir, RenameInReadOnlyDirectoryIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    make("a.JPG");
+    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(files::FRENAME("a.JPG", "b"), -1);
+    EXPECT_EQ(files::FERROR(), 5);
+}
+
+}  // namespace

@@ -1,1 +1,234 @@
+#include "console/writer.h"
+
 #include <gtest/gtest.h>
+
+#include "files/charset.h"
+#include "recording_device.h"
+
+namespace {
+
+using console::Point;
+using console::Writer;
+using testing_support::RecordingDevice;
+
+// A writer over a recording device of the given size whose window shows everything.
+struct Fixture {
+    RecordingDevice* device;
+    std::unique_ptr<Writer> writer;
+
+    Fixture(int rows, int cols, Point cursor = {}, bool can_scroll = true) {
+        auto owned = std::make_unique<RecordingDevice>(rows, cols, cursor, can_scroll);
+        owned->fill(console::DeviceCell{u' ', 7});
+        device = owned.get();
+        writer = std::make_unique<Writer>(std::move(owned));
+        device->forget_calls();
+    }
+
+    std::string model_row(int row) const {
+        std::string text;
+        for (int c = 0; c < writer->cols(); ++c) text += static_cast<char>(writer->cell(row, c).byte);
+        return text;
+    }
+
+    // After every refresh the device shows exactly what the model holds.
+    void expect_device_matches_model() const {
+        for (int r = 0; r < writer->rows(); ++r)
+            for (int c = 0; c < writer->cols(); ++c) {
+                const console::Cell& cell = writer->cell(r, c);
+                ASSERT_EQ(device->at(r, c), (console::DeviceCell{files::cell_from_byte(cell.byte), cell.colour}))
+                    << r << "," << c;
+            }
+    }
+};
+
+std::string pad(std::string text, int width) {
+    text.resize(static_cast<std::size_t>(width), ' ');
+    return text;
+}
+
+TEST(WriterStart, TakesOverWindowCellsAndCursorAndBlanksTheRest) {
+    auto owned = std::make_unique<RecordingDevice>(6, 10, Point{3, 4});
+    RecordingDevice* device = owned.get();
+    device->window_ = console::Rect{2, 0, 3, 9};  // rows 2 and 3 visible
+    device->at(2, 0) = {u'S', 0x1E};
+    device->at(2, 1) = {u'\u00E3', 0x1E};  // ã: not in the console set, read back as its own byte
+    device->at(2, 2) = {u'\u263A', 0x1E};  // ☺: read back as "?"
+    Writer writer(std::move(owned));
+
+    EXPECT_EQ(writer.cursor(), (Point{3, 4}));
+    EXPECT_EQ(writer.cell(2, 0).byte, 'S');
+    EXPECT_EQ(writer.cell(2, 0).colour, 0x1E);
+    EXPECT_EQ(writer.cell(2, 1).byte, 0xE3);
+    EXPECT_EQ(writer.cell(2, 2).byte, '?');
+    // Rows outside the window were sent as blanks in colour 7; the window was not sent again.
+    for (int r : {0, 1, 4, 5}) EXPECT_EQ(device->row_text(r), std::u16string(10, u' ')) << r;
+    EXPECT_EQ(device->at(0, 0).colour, 7);
+    EXPECT_EQ(device->at(2, 1).unit, u'\u00E3');
+    for (const auto& put : device->puts_) EXPECT_TRUE(put.row < 2 || put.row > 3) << put.row;
+}
+
+TEST(WriterStart, UnreadableWindowIsBlankedToo) {
+    auto owned = std::make_unique<RecordingDevice>(3, 4);
+    RecordingDevice* device = owned.get();
+    device->answer_read_back_ = false;  // the screen holds dots in another colour
+    Writer writer(std::move(owned));
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(device->row_text(r), u"    ");
+}
+
+struct WriteCase {
+    const char* name;
+    Point start;
+    std::string text;
+    std::vector<std::string> rows;  // expected model rows 0.., 10 columns
+    Point cursor;
+};
+
+class WriterWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriterWrite, PlacesTextAndCursor) {
+    const WriteCase& c = GetParam();
+    Fixture f(4, 10, c.start);
+    f.writer->write(c.text);
+    for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(f.model_row(static_cast<int>(r)), pad(c.rows[r], 10)) << r;
+    EXPECT_EQ(f.writer->cursor(), c.cursor);
+    ASSERT_FALSE(f.device->moves_.empty());
+    EXPECT_EQ(f.device->moves_.back(), c.cursor);
+    f.expect_device_matches_model();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterWrite, testing::Values(
+    WriteCase{"LineBreakThenText", {0, 5}, "\r\nabc", {"", "abc"}, {1, 3}},
+    WriteCase{"WrapsAtRightEdge", {0, 7}, "abcde", {"       abc", "de"}, {1, 2}},
+    WriteCase{"EndingInLastColumnMovesToNextRow", {0, 6}, "abcd", {"      abcd", ""}, {1, 0}},
+    WriteCase{"CarriageReturnAloneOverwrites", {0, 0}, "abcd\rX", {"Xbcd"}, {0, 1}},
+    WriteCase{"LineFeedAloneGoesToColumnZero", {0, 0}, "ab\ncd", {"ab", "cd"}, {1, 2}},
+    WriteCase{"BackspaceBlanksCharacterBeforeCursor", {0, 0}, "abc\b", {"ab"}, {0, 2}},
+    WriteCase{"BackspaceAfterDisplayBlanksPreviousCell", {1, 3}, "\b", {"", "   "}, {1, 2}},
+    WriteCase{"BackspaceAtColumnZeroGoesToRowAbove", {1, 0}, "\b", {"", ""}, {0, 9}},
+    WriteCase{"BackspaceAtTopLeftDoesNothing", {0, 0}, "\bA", {"A"}, {0, 1}},
+    WriteCase{"TabAndZeroAreCells", {0, 0}, std::string("a\tb\0c", 5), {std::string("a\tb\0c", 5)}, {0, 5}}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+TEST(WriterWrite, ControlBytesReachTheDeviceAsGlyphs) {
+    Fixture f(2, 10);
+    f.writer->write(std::string("\t\x1b\x7f\xda\0", 5));
+    EXPECT_EQ(f.device->row_text(0).substr(0, 5), u"\u25CB\u2190\u007F\u250C\u2007");
+}
+
+TEST(WriterWrite, BellBeepsAndPrintsNothing) {
+    Fixture f(2, 10);
+    f.writer->write("a\ab");
+    EXPECT_EQ(f.device->beeps_, 1);
+    EXPECT_EQ(f.model_row(0), pad("ab", 10));
+}
+
+TEST(WriterWrite, EmptyTextSendsNothing) {
+    Fixture f(2, 10, {1, 3});
+    f.writer->write("");
+    EXPECT_TRUE(f.device->puts_.empty());
+    EXPECT_TRUE(f.device->moves_.empty());
+}
+
+TEST(WriterRefresh, SendsOnlyTheChangedSpanAndOneCursorMove) {
+    Fixture f(3, 40, {1, 10});
+    f.writer->write("xyz");
+    ASSERT_EQ(f.device->puts_.size(), 1u);
+    EXPECT_EQ(f.device->puts_[0].row, 1);
+    EXPECT_EQ(f.device->puts_[0].col, 10);
+    EXPECT_EQ(f.device->puts_[0].units, u"xyz");
+    EXPECT_EQ(f.device->moves_, (std::vector<Point>{{1, 13}}));
+}
+
+TEST(WriterRefresh, UnchangedCellsInsideTheSpanEndsAreNotResent) {
+    Fixture f(2, 10);
+    f.writer->write("abcdef\r");
+    f.device->forget_calls();
+    f.writer->write("ab");  // same bytes over the same cells
+    EXPECT_TRUE(f.device->puts_.empty());
+}
+
+TEST(WriterRefresh, LongRowWiderThanAChunkComesOutWhole) {
+    Fixture f(2, 1200);
+    std::string text(1100, 'q');
+    f.writer->write(text);
+    EXPECT_EQ(f.model_row(0).substr(0, 1100), text);
+    EXPECT_EQ(f.writer->cursor(), (Point{0, 1100}));
+    EXPECT_EQ(f.device->row_text(0).substr(0, 1100), std::u16string(1100, u'q'));
+}
+
+TEST(WriterScroll, LineBreakOnLastRowScrollsTheDeviceOnce) {
+    Fixture f(3, 10, {2, 0});
+    f.writer->write("top\r\nmid\r\nlow");  // "top" on row 2, then two scrolls
+    EXPECT_EQ(f.device->scrolls_, 2);
+    EXPECT_EQ(f.model_row(0), pad("top", 10));
+    EXPECT_EQ(f.model_row(1), pad("mid", 10));
+    EXPECT_EQ(f.model_row(2), pad("low", 10));
+    EXPECT_EQ(f.writer->cursor(), (Point{2, 3}));
+    // Only the new text was sent, never a redraw of the scrolled rows.
+    for (const auto& put : f.device->puts_) EXPECT_LE(put.units.size(), 3u);
+    EXPECT_EQ(f.device->row_text(1), u"mid       ");
+}
+
+TEST(WriterScroll, WrapOnLastRowScrollsAndBlanksNewRow) {
+    Fixture f(2, 4, {1, 2});
+    f.writer->write("abc");
+    EXPECT_EQ(f.model_row(0), "  ab");
+    EXPECT_EQ(f.model_row(1), "c   ");
+    EXPECT_EQ(f.writer->cell(1, 3).colour, Writer::kColour);
+}
+
+TEST(WriterScroll, DeviceWithoutScrollGetsTheScrolledRowsAsCells) {
+    Fixture f(3, 5, {0, 0}, /*can_scroll=*/false);
+    f.writer->write("aa\r\nbb\r\ncc\r\ndd");
+    EXPECT_EQ(f.device->scrolls_, 0);
+    EXPECT_EQ(f.device->row_text(0), u"bb   ");
+    EXPECT_EQ(f.device->row_text(1), u"cc   ");
+    EXPECT_EQ(f.device->row_text(2), u"dd   ");
+}
+
+TEST(WriterScroll, TakenOverCellsShowTheirReadBackWhenRedrawn) {
+    auto owned = std::make_unique<RecordingDevice>(2, 4, Point{1, 0}, /*can_scroll=*/false);
+    RecordingDevice* device = owned.get();
+    device->fill(console::DeviceCell{u' ', 7});
+    device->at(1, 0) = {u'S', 7};
+    device->at(1, 1) = {u'\u00E3', 7};
+    device->at(1, 2) = {u'o', 7};
+    device->at(1, 3) = {u' ', 7};
+    Writer writer(std::move(owned));
+    writer.write("\r\n");
+    EXPECT_EQ(device->row_text(0), u"S\u03C0o ");  // São comes back as Sπo
+}
+
+TEST(WriterStream, RefreshesBeforeAndTakesOverCursorAfter) {
+    Fixture f(4, 10);
+    f.writer->write("ab");
+    f.writer->begin_stream();
+    f.device->set_cursor({3, 5});  // where the stream write left the console's cursor
+    f.writer->end_stream();
+    EXPECT_EQ(f.writer->cursor(), (Point{3, 5}));
+    f.writer->write("c");
+    EXPECT_EQ(f.device->at(3, 5).unit, u'c');
+}
+
+TEST(WriterStream, LostConsoleLeavesModelRunningButSendsNothing) {
+    Fixture f(2, 10);
+    f.device->answer_queries_ = false;
+    f.writer->begin_stream();
+    f.writer->end_stream();
+    f.device->forget_calls();
+    f.writer->write("abc");
+    EXPECT_EQ(f.model_row(0), pad("abc", 10));
+    EXPECT_TRUE(f.device->puts_.empty());
+}
+
+TEST(WriterRelease, HandsTheConsoleBackAndIgnoresLaterWrites) {
+    bool released = false;
+    Fixture f(2, 10);
+    f.device->released_ = &released;
+    f.writer->release();
+    EXPECT_TRUE(released);
+    f.writer->write("ignored");  // the device is gone; nothing happens
+    f.writer->flush();
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// A console device for tests: keeps a screen of device cells that puts and scrolls act on, and
+// records every call so tests can check what the writer sent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/device.h"
+
+namespace testing_support {
+
+struct Put {
+    int row, col;
+    std::u16string units;
+};
+
+class RecordingDevice final : public console::Device {
+public:
+    RecordingDevice(int rows, int cols, console::Point cursor = {}, bool can_scroll = true)
+        : rows_(rows), cols_(cols), cursor_(cursor), can_scroll_(can_scroll),
+          screen_(static_cast<std::size_t>(rows) * cols, console::DeviceCell{u'.', 0x1F}) {
+        window_ = console::Rect{0, 0, rows - 1, cols - 1};
+    }
+
+    // What the device answers.
+    console::Rect window_;
+    bool answer_queries_ = true;
+    bool answer_read_back_ = true;
+
+    // What the writer did.
+    std::vector<Put> puts_;
+    std::vector<console::Point> moves_;
+    int scrolls_ = 0, beeps_ = 0, flushes_ = 0;
+    bool* released_ = nullptr;  // set to true at release; outlives the device
+
+    console::DeviceCell& at(int row, int col) { return screen_[static_cast<std::size_t>(row) * cols_ + col]; }
+    std::u16string row_text(int row) {
+        std::u16string text;
+        for (int c = 0; c < cols_; ++c) text += at(row, c).unit;
+        return text;
+    }
+    void forget_calls() {
+        puts_.clear();
+        moves_.clear();
+        scrolls_ = beeps_ = flushes_ = 0;
+    }
+    void set_cursor(console::Point p) { cursor_ = p; }
+    void fill(console::DeviceCell cell) { screen_.assign(screen_.size(), cell); }
+
+    bool query(console::DeviceState& state) override {
+        if (!answer_queries_) return false;
+        state = console::DeviceState{rows_, cols_, cursor_, window_};
+        return true;
+    }
+    bool read_back(const console::Rect& w, std::vector<console::DeviceCell>& cells) override {
+        if (!answer_read_back_) return false;
+        cells.clear();
+        for (int r = w.top; r <= w.bottom; ++r)
+            for (int c = w.left; c <= w.right; ++c) cells.push_back(at(r, c));
+        return true;
+    }
+    void put(int row, int col, const console::DeviceCell* cells, int count) override {
+        Put p{row, col, {}};
+        for (int i = 0; i < count; ++i) {
+            at(row, col + i) = cells[i];
+            p.units += cells[i].unit;
+        }
+        puts_.push_back(p);
+    }
+    bool scroll_up(int rows, console::DeviceCell fill) override {
+        if (!can_scroll_) return false;
+        ++scrolls_;
+        screen_.erase(screen_.begin(), screen_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_);
+        screen_.insert(screen_.end(), static_cast<std::size_t>(rows) * cols_, fill);
+        return true;
+    }
+    void move_cursor(console::Point p) override {
+        cursor_ = p;
+        moves_.push_back(p);
+    }
+    void set_cursor_shape(console::CursorShape) override {}
+    void beep() override { ++beeps_; }
+    void flush() override { ++flushes_; }
+    void release() override {
+        if (released_) *released_ = true;
+    }
+
+private:
+    int rows_, cols_;
+    console::Point cursor_;
+    bool can_scroll_;
+    std::vector<console::DeviceCell> screen_;
+};
+
+}  // namespace testing_support
