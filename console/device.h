@@ -45,8 +45,10 @@ public:
 
     // Size, visible window and cursor as the console has them now; false when it cannot tell.
     virtual bool query(DeviceState& state) = 0;
-    // The cells of `window` as shown, row by row; false when they cannot be read back.
-    virtual bool read_back(const Rect& window, std::vector<DeviceCell>& cells) = 0;
+    // The cells of `window` as shown, row by row. A device that cannot read them answers
+    // `unknown`: the writer then leaves those cells alone until it writes into them.
+    enum class ReadBack { cells, unknown, failed };
+    virtual ReadBack read_back(const Rect& window, std::vector<DeviceCell>& cells) = 0;
 
     // The calls below are collected and reach the console at `flush`, in order.
     virtual void put(int row, int col, const DeviceCell* cells, int count) = 0;

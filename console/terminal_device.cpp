@@ -98,11 +98,8 @@ public:
         return true;
     }
 
-    // The terminal's cells cannot be read: report blanks, which the writer then takes as sent.
-    bool read_back(const Rect& window, std::vector<DeviceCell>& cells) override {
-        cells.assign(static_cast<std::size_t>(window.height()) * window.width(), DeviceCell{});
-        return true;
-    }
+    // What the terminal shows cannot be read back: the writer leaves it alone.
+    ReadBack read_back(const Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
 
     void put(int row, int col, const DeviceCell* cells, int count) override {
         go_to(Point{row, col});
@@ -117,9 +114,9 @@ public:
 
     bool scroll_up(int rows, DeviceCell fill) override {
         set_colour(fill.colour);  // new rows take the current background
-        go_to(Point{rows_ - 1, 0});
-        output_.append(static_cast<std::size_t>(rows), '\n');
-        at_known_ = false;  // the column depends on the terminal's output modes
+        if (!at_known_ || at_.row != rows_ - 1) go_to(Point{rows_ - 1, 0});
+        for (int i = 0; i < rows; ++i) output_ += "\r\n";
+        at_ = Point{rows_ - 1, 0};
         return true;
     }
 
@@ -157,6 +154,8 @@ private:
         if (at_known_ && at_ == p) return;
         if (at_known_ && at_.row == p.row && p.col == 0) {
             output_ += '\r';
+        } else if (at_known_ && at_.row + 1 == p.row && p.col == 0) {
+            output_ += "\r\n";  // not on the bottom row, so this moves without scrolling
         } else {
             char move[32];
             std::snprintf(move, sizeof move, "\x1b[%d;%dH", p.row + 1, p.col + 1);

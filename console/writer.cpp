@@ -32,7 +32,7 @@ void Writer::resize(int rows, int cols) {
     for (int r = 0; r < std::min(rows, rows_); ++r)
         for (int c = 0; c < std::min(cols, cols_); ++c) model[static_cast<std::size_t>(r) * cols + c] = cell(r, c);
     model_ = std::move(model);
-    sent_.assign(model_.size(), std::nullopt);
+    sent_.assign(model_.size(), SentCell{});
     row_changed_.assign(rows, true);
     changed_ = true;
     rows_ = rows;
@@ -51,13 +51,21 @@ void Writer::resynchronise() {
 
     std::vector<DeviceCell> cells;
     const Rect& w = state.window;
-    if (device_->read_back(w, cells) && cells.size() == static_cast<std::size_t>(w.height()) * w.width()) {
+    Device::ReadBack read = device_->read_back(w, cells);
+    if (read == Device::ReadBack::cells && cells.size() != static_cast<std::size_t>(w.height()) * w.width())
+        read = Device::ReadBack::failed;
+    if (read != Device::ReadBack::failed) {
         for (int r = w.top; r <= w.bottom && r < rows_; ++r) {
             for (int c = w.left; c <= w.right && c < cols_; ++c) {
-                const DeviceCell& dc = cells[static_cast<std::size_t>(r - w.top) * w.width() + (c - w.left)];
-                Cell taken{files::byte_from_cell(dc.unit), dc.colour, false};
+                Cell taken = blank();
+                if (read == Device::ReadBack::cells) {
+                    const DeviceCell& dc = cells[static_cast<std::size_t>(r - w.top) * w.width() + (c - w.left)];
+                    taken = Cell{files::byte_from_cell(dc.unit), dc.colour, false};
+                }
                 model_[index(r, c)] = taken;
-                sent_[index(r, c)] = taken;
+                sent_[index(r, c)] = SentCell{read == Device::ReadBack::cells ? SentCell::State::sent
+                                                                               : SentCell::State::unknown,
+                                              taken};
             }
         }
     }
@@ -67,8 +75,12 @@ void Writer::resynchronise() {
 
 void Writer::place(const std::string& chunk) {
     int count = std::min(static_cast<int>(chunk.size()), cols_ - cursor_.col);
-    for (int i = 0; i < count; ++i)
-        model_[index(cursor_.row, cursor_.col + i)] = Cell{static_cast<std::uint8_t>(chunk[i]), colour_, false};
+    for (int i = 0; i < count; ++i) {
+        std::size_t at = index(cursor_.row, cursor_.col + i);
+        model_[at] = Cell{static_cast<std::uint8_t>(chunk[i]), colour_, false};
+        // A cell the console showed unread is due once written, even with what the model held.
+        if (sent_[at].state == SentCell::State::unknown) sent_[at].state = SentCell::State::unsent;
+    }
     if (count > 0) touch_row(cursor_.row);
 }
 
@@ -80,7 +92,8 @@ void Writer::scroll_up(int rows) {
         send_changed_cells();
         if (device_->scroll_up(rows, DeviceCell{files::cell_from_byte(fill.byte), fill.colour})) {
             std::move(sent_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(), sent_.begin());
-            std::fill(sent_.end() - static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(), fill);
+            std::fill(sent_.end() - static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(),
+                      SentCell{SentCell::State::sent, fill});
         }
     }
     std::move(model_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_, model_.end(), model_.begin());
@@ -168,19 +181,26 @@ void Writer::send_changed_cells() {
     for (int r = 0; r < rows_; ++r) {
         if (!row_changed_[r]) continue;
         row_changed_[r] = false;
-        auto differs = [&](int c) { return sent_[index(r, c)] != model_[index(r, c)]; };
         int first = 0;
-        while (first < cols_ && !differs(first)) ++first;
+        while (first < cols_ && !due(index(r, first))) ++first;
         if (first == cols_) continue;
         int last = cols_ - 1;
-        while (!differs(last)) --last;
-        span_.clear();
-        for (int c = first; c <= last; ++c) {
-            const Cell& cell = model_[index(r, c)];
-            span_.push_back(DeviceCell{files::cell_from_byte(cell.byte), cell.colour});
-            sent_[index(r, c)] = cell;
+        while (!due(index(r, last))) --last;
+        // The span goes out whole, less the cells the console showed unread and still shows.
+        for (int c = first; c <= last;) {
+            if (sent_[index(r, c)].state == SentCell::State::unknown) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            span_.clear();
+            for (; c <= last && sent_[index(r, c)].state != SentCell::State::unknown; ++c) {
+                const Cell& cell = model_[index(r, c)];
+                span_.push_back(DeviceCell{files::cell_from_byte(cell.byte), cell.colour});
+                sent_[index(r, c)] = SentCell{SentCell::State::sent, cell};
+            }
+            if (device_live()) device_->put(r, start, span_.data(), static_cast<int>(span_.size()));
         }
-        if (device_live()) device_->put(r, first, span_.data(), static_cast<int>(span_.size()));
     }
     changed_ = false;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +64,18 @@ private:
 
     int rows_ = 0, cols_ = 0;
     std::vector<Cell> model_;
-    std::vector<std::optional<Cell>> sent_;  // nullopt: never sent
+    // What the console holds for a cell, as far as the writer knows.
+    struct SentCell {
+        enum class State : std::uint8_t { unsent, sent, unknown };
+        State state = State::unsent;
+        Cell cell;
+    };
+    bool due(std::size_t i) const {
+        return sent_[i].state == SentCell::State::unsent ||
+               (sent_[i].state == SentCell::State::sent && sent_[i].cell != model_[i]);
+    }
+
+    std::vector<SentCell> sent_;
     std::vector<bool> row_changed_;
     bool changed_ = false;
 

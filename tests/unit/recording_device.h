@@ -25,7 +25,7 @@ public:
     // What the device answers.
     console::Rect window_;
     bool answer_queries_ = true;
-    bool answer_read_back_ = true;
+    ReadBack read_back_ = ReadBack::cells;
 
     // What the writer did.
     std::vector<Put> puts_;
@@ -52,12 +52,12 @@ public:
         state = console::DeviceState{rows_, cols_, cursor_, window_};
         return true;
     }
-    bool read_back(const console::Rect& w, std::vector<console::DeviceCell>& cells) override {
-        if (!answer_read_back_) return false;
+    ReadBack read_back(const console::Rect& w, std::vector<console::DeviceCell>& cells) override {
+        if (read_back_ != ReadBack::cells) return read_back_;
         cells.clear();
         for (int r = w.top; r <= w.bottom; ++r)
             for (int c = w.left; c <= w.right; ++c) cells.push_back(at(r, c));
-        return true;
+        return ReadBack::cells;
     }
     void put(int row, int col, const console::DeviceCell* cells, int count) override {
         Put p{row, col, {}};

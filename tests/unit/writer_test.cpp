@@ -70,9 +70,26 @@ TEST(WriterStart, TakesOverWindowCellsAndCursorAndBlanksTheRest) {
 TEST(WriterStart, UnreadableWindowIsBlankedToo) {
     auto owned = std::make_unique<RecordingDevice>(3, 4);
     RecordingDevice* device = owned.get();
-    device->answer_read_back_ = false;  // the screen holds dots in another colour
+    device->read_back_ = console::Device::ReadBack::failed;  // the screen holds dots in another colour
     Writer writer(std::move(owned));
     for (int r = 0; r < 3; ++r) EXPECT_EQ(device->row_text(r), u"    ");
+}
+
+TEST(WriterStart, UnreadableCellsAreLeftAloneUntilWritten) {
+    auto owned = std::make_unique<RecordingDevice>(3, 6, Point{0, 0});
+    RecordingDevice* device = owned.get();
+    device->read_back_ = console::Device::ReadBack::unknown;  // the screen holds dots
+    Writer writer(std::move(owned));
+    EXPECT_TRUE(device->puts_.empty());
+
+    writer.write(" a\r\n\r\n");  // a space over a dot must show as a space
+    EXPECT_EQ(device->row_text(0), u" a....");
+    writer.write("\r\n");  // scrolls: the rows move along, nothing is redrawn
+    EXPECT_EQ(device->row_text(0), u"......");
+    EXPECT_EQ(device->row_text(2), u"      ");
+    writer.write("\rb\r\n");
+    EXPECT_EQ(device->row_text(0), u"......");
+    EXPECT_EQ(device->row_text(1), u"b     ");
 }
 
 struct WriteCase {

@@ -1,0 +1,241 @@
+// The Windows console device: the model is the console's whole screen buffer. Cells are
+// converted into a console image (one CHAR_INFO per cell) and each flush writes the rectangle
+// that holds every span changed since the last one.
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "console/device.h"
+
+namespace console {
+
+namespace {
+
+constexpr DWORD kInputMode = ENABLE_MOUSE_INPUT;  // no echo, no lines, Ctrl+C as a key
+constexpr UINT kCloseItemOff = MF_GRAYED | MF_DISABLED;
+constexpr DWORD kBellHertz = 700, kBellMilliseconds = 164;  // 3 ticks of 1/18.2 s
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+Handle open_console_file(const wchar_t* name) {
+    HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// The console window's system menu, or null where the window or its menu does not exist.
+// GetConsoleWindow is looked up, since older kernels lack it.
+HMENU console_system_menu() {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto get_window = reinterpret_cast<HWND(WINAPI*)()>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "GetConsoleWindow")));
+    HWND window = get_window ? get_window() : nullptr;
+    return window ? GetSystemMenu(window, FALSE) : nullptr;
+}
+
+// Sets the close item, with the kernel's own switch too where it has one.
+void set_close_item(HMENU menu, bool enabled) {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto set_menu_close = reinterpret_cast<BOOL(WINAPI*)(BOOL)>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetConsoleMenuClose")));
+    if (set_menu_close) set_menu_close(enabled);
+    EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+CONSOLE_CURSOR_INFO cursor_info(CursorShape shape) {
+    switch (shape) {
+        case CursorShape::none: return {13, FALSE};
+        case CursorShape::normal: return {13, TRUE};
+        case CursorShape::half: return {50, TRUE};
+        case CursorShape::full: return {99, TRUE};
+        case CursorShape::two_thirds: return {66, TRUE};
+    }
+    return {13, TRUE};
+}
+
+class Win32Device final : public Device {
+public:
+    Win32Device(Handle output, Handle input, const CONSOLE_SCREEN_BUFFER_INFO& found, HMENU menu, bool close_enabled)
+        : output_(std::move(output)), input_(std::move(input)), found_(found), menu_(menu),
+          close_enabled_(close_enabled) {}
+    ~Win32Device() override { release(); }
+
+    bool query(DeviceState& state) override {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!output_ || !GetConsoleScreenBufferInfo(output_.get(), &info)) {
+            image_.clear();
+            return false;
+        }
+        if (image_.empty() || info.dwSize.X != cols_ || info.dwSize.Y != rows_) {
+            rows_ = info.dwSize.Y;
+            cols_ = info.dwSize.X;
+            image_.assign(static_cast<std::size_t>(rows_) * cols_, CHAR_INFO{});
+            changed_ = empty_rect();
+        }
+        state.rows = rows_;
+        state.cols = cols_;
+        state.cursor = Point{info.dwCursorPosition.Y, info.dwCursorPosition.X};
+        state.window = Rect{info.srWindow.Top, info.srWindow.Left, info.srWindow.Bottom, info.srWindow.Right};
+        return true;
+    }
+
+    bool read_back(const Rect& window, std::vector<DeviceCell>& cells) override {
+        if (image_.empty()) return false;
+        SMALL_RECT region = small_rect(window);
+        if (!ReadConsoleOutputW(output_.get(), image_.data(), buffer_size(), corner(window), &region)) return false;
+        // Only a whole window can be handed over; a partly read one counts as unread.
+        if (region.Top != window.top || region.Left != window.left || region.Bottom != window.bottom ||
+            region.Right != window.right)
+            return false;
+        cells.clear();
+        for (int r = window.top; r <= window.bottom; ++r)
+            for (int c = window.left; c <= window.right; ++c) {
+                const CHAR_INFO& ci = at(r, c);
+                cells.push_back(DeviceCell{static_cast<char16_t>(ci.Char.UnicodeChar),
+                                           static_cast<std::uint8_t>(ci.Attributes & 0xFF)});
+            }
+        return true;
+    }
+
+    void put(int row, int col, const DeviceCell* cells, int count) override {
+        if (image_.empty() || count <= 0) return;
+        for (int i = 0; i < count; ++i) {
+            CHAR_INFO& ci = at(row, col + i);
+            ci.Char.UnicodeChar = static_cast<WCHAR>(cells[i].unit);
+            ci.Attributes = cells[i].colour;
+        }
+        changed_.top = std::min(changed_.top, row);
+        changed_.left = std::min(changed_.left, col);
+        changed_.bottom = std::max(changed_.bottom, row);
+        changed_.right = std::max(changed_.right, col + count - 1);
+    }
+
+    bool scroll_up(int /*rows*/, DeviceCell /*fill*/) override { return false; }
+
+    void move_cursor(Point position) override {
+        cursor_ = position;
+        cursor_due_ = true;
+    }
+
+    void set_cursor_shape(CursorShape shape) override {
+        shape_ = shape;
+        shape_due_ = true;
+    }
+
+    void beep() override { Beep(kBellHertz, kBellMilliseconds); }
+
+    void flush() override {
+        if (image_.empty()) return;
+        if (changed_.top <= changed_.bottom) {
+            SMALL_RECT region = small_rect(changed_);
+            WriteConsoleOutputW(output_.get(), image_.data(), buffer_size(), corner(changed_), &region);
+            changed_ = empty_rect();
+        }
+        if (shape_due_) {
+            CONSOLE_CURSOR_INFO info = cursor_info(shape_);
+            SetConsoleCursorInfo(output_.get(), &info);
+            shape_due_ = false;
+        }
+        if (cursor_due_) {
+            SetConsoleCursorPosition(output_.get(), COORD{static_cast<SHORT>(cursor_.col), static_cast<SHORT>(cursor_.row)});
+            cursor_due_ = false;
+        }
+    }
+
+    // Close item as found, buffer size as found, and a window of the found size at the top.
+    void release() override {
+        if (!output_) return;
+        if (menu_) set_close_item(menu_, close_enabled_);
+        image_.clear();
+        SetConsoleScreenBufferSize(output_.get(), found_.dwSize);
+        const SMALL_RECT& w = found_.srWindow;
+        SMALL_RECT top{0, 0, static_cast<SHORT>(w.Right - w.Left), static_cast<SHORT>(w.Bottom - w.Top)};
+        SetConsoleWindowInfo(output_.get(), TRUE, &top);
+        output_.reset();
+    }
+
+private:
+    Rect empty_rect() const { return Rect{rows_, cols_, 0, 0}; }
+    COORD buffer_size() const { return COORD{static_cast<SHORT>(cols_), static_cast<SHORT>(rows_)}; }
+    static COORD corner(const Rect& r) { return COORD{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top)}; }
+    static SMALL_RECT small_rect(const Rect& r) {
+        return SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
+                          static_cast<SHORT>(r.bottom)};
+    }
+    CHAR_INFO& at(int row, int col) { return image_[static_cast<std::size_t>(row) * cols_ + col]; }
+
+    Handle output_;
+    Handle input_;  // the keyboard reads it; open as long as the device lives
+    CONSOLE_SCREEN_BUFFER_INFO found_;
+    HMENU menu_;
+    bool close_enabled_;
+
+    int rows_ = 0, cols_ = 0;
+    std::vector<CHAR_INFO> image_;  // empty once the console stopped answering
+    Rect changed_;
+    Point cursor_;
+    bool cursor_due_ = false;
+    CursorShape shape_ = CursorShape::normal;
+    bool shape_due_ = false;
+};
+
+bool started_from_msys() {
+    wchar_t value[8];
+    DWORD length = GetEnvironmentVariableW(L"OSTYPE", value, 8);
+    return length == 4 && lstrcmpW(value, L"msys") == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Device> open_console_device(OpenError& error) {
+    // A shell of that kind runs us without a console of its own: use a fresh window instead.
+    if (started_from_msys()) FreeConsole();
+    AllocConsole();  // fails harmlessly when a console is attached already
+    if (GetStdHandle(STD_INPUT_HANDLE) == INVALID_HANDLE_VALUE) {
+        error = OpenError::no_console;
+        return nullptr;
+    }
+    Handle output = open_console_file(L"CONOUT$");
+    if (!output) {
+        error = OpenError::no_output;
+        return nullptr;
+    }
+    Handle input = open_console_file(L"CONIN$");
+    if (!input) {
+        error = OpenError::no_input;
+        return nullptr;
+    }
+
+    CONSOLE_SCREEN_BUFFER_INFO found{};
+    GetConsoleScreenBufferInfo(output.get(), &found);
+    // The window goes to the buffer's top-left corner, keeping its right and bottom edges; a
+    // console that refuses leaves it where it is.
+    const SHORT last_col = static_cast<SHORT>(found.dwSize.X - 1), last_row = static_cast<SHORT>(found.dwSize.Y - 1);
+    SMALL_RECT window{0, 0, std::min(found.srWindow.Right, last_col), std::min(found.srWindow.Bottom, last_row)};
+    SetConsoleWindowInfo(output.get(), TRUE, &window);
+    SetConsoleScreenBufferSize(output.get(), found.dwSize);
+
+    SetConsoleMode(input.get(), kInputMode);
+
+    HMENU menu = console_system_menu();
+    bool close_enabled = !menu || (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & kCloseItemOff) == 0;
+
+    error = OpenError::none;
+    return std::make_unique<Win32Device>(std::move(output), std::move(input), found, menu, close_enabled);
+}
+
+void write_standard_error(std::string_view bytes) {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == INVALID_HANDLE_VALUE || error == nullptr) return;
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) return;
+        bytes.remove_prefix(written);
+    }
+}
+
+}  // namespace console
