@@ -83,14 +83,15 @@ public:
         return true;
     }
 
-    bool read_back(const Rect& window, std::vector<DeviceCell>& cells) override {
-        if (image_.empty()) return false;
+    ReadBack read_back(const Rect& window, std::vector<DeviceCell>& cells) override {
+        if (image_.empty()) return ReadBack::failed;
         SMALL_RECT region = small_rect(window);
-        if (!ReadConsoleOutputW(output_.get(), image_.data(), buffer_size(), corner(window), &region)) return false;
+        if (!ReadConsoleOutputW(output_.get(), image_.data(), buffer_size(), corner(window), &region))
+            return ReadBack::failed;
         // Only a whole window can be handed over; a partly read one counts as unread.
         if (region.Top != window.top || region.Left != window.left || region.Bottom != window.bottom ||
             region.Right != window.right)
-            return false;
+            return ReadBack::failed;
         cells.clear();
         for (int r = window.top; r <= window.bottom; ++r)
             for (int c = window.left; c <= window.right; ++c) {
@@ -98,7 +99,7 @@ public:
                 cells.push_back(DeviceCell{static_cast<char16_t>(ci.Char.UnicodeChar),
                                            static_cast<std::uint8_t>(ci.Attributes & 0xFF)});
             }
-        return true;
+        return ReadBack::cells;
     }
 
     void put(int row, int col, const DeviceCell* cells, int count) override {
