@@ -150,17 +150,27 @@ public:
     }
 
 private:
+    // The cheapest move from a known position: CR, CR LF, or a relative step along the row;
+    // an absolute position otherwise (also after the last column, where a wrap is pending).
     void go_to(Point p) {
         if (at_known_ && at_ == p) return;
+        char move[32];
         if (at_known_ && at_.row == p.row && p.col == 0) {
-            output_ += '\r';
+            std::snprintf(move, sizeof move, "\r");
         } else if (at_known_ && at_.row + 1 == p.row && p.col == 0) {
-            output_ += "\r\n";  // not on the bottom row, so this moves without scrolling
+            std::snprintf(move, sizeof move, "\r\n");  // not on the bottom row: no scroll
+        } else if (at_known_ && at_.row == p.row) {
+            int step = p.col - at_.col;
+            char direction = step > 0 ? 'C' : 'D';
+            step = step > 0 ? step : -step;
+            if (step == 1)
+                std::snprintf(move, sizeof move, "\x1b[%c", direction);
+            else
+                std::snprintf(move, sizeof move, "\x1b[%d%c", step, direction);
         } else {
-            char move[32];
             std::snprintf(move, sizeof move, "\x1b[%d;%dH", p.row + 1, p.col + 1);
-            output_ += move;
         }
+        output_ += move;
         at_ = p;
         at_known_ = true;
     }
