@@ -128,7 +128,7 @@ void Writer::write(std::string_view bytes) {
                         chunk.back() = ' ';
                     } else {
                         cursor_ = work;
-                        chunk = " ";
+                        chunk.assign(1, ' ');
                     }
                     display = true;
                 }
