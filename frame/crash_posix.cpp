@@ -1,8 +1,133 @@
+// The crash handler on Linux: processor faults are reported on an alternate stack with
+// async-signal-safe calls only, the terminal is handed back, and the signal then takes its
+// default action.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "console/terminal_device.h"
+#include "frame/crash_dump_posix.h"
 #include "frame/fatal.h"
+#include "frame/fatal_report.h"
 
 namespace frame {
 
-// Filled in by the crash handler work.
-void install_crash_handler() {}
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr unsigned long kExceptionCode = 6005;
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+
+alignas(16) char alternate_stack[kAlternateStackSize];
+char dump_storage[kCrashDumpCapacity];
+// Taken at installation, since local time cannot be asked for inside a signal handler.
+long utc_offset_seconds = 0;
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Straight to the standard error stream (the console writer is left as it is) and to the
+// failure log through plain file descriptors.
+class CrashReportOutput final : public ReportOutput {
+public:
+    CrashReportOutput() : log_(open(kFailureLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {}
+    ~CrashReportOutput() {
+        if (log_ >= 0) close(log_);
+    }
+    CrashReportOutput(const CrashReportOutput&) = delete;
+    CrashReportOutput& operator=(const CrashReportOutput&) = delete;
+
+    void to_error_stream(std::string_view bytes) override { write_all(STDERR_FILENO, bytes); }
+    void to_log(std::string_view bytes) override {
+        if (log_ >= 0) write_all(log_, bytes);
+    }
+
+private:
+    int log_;
+};
+
+// Civil date of a day count from 1970-01-01 (proleptic Gregorian calendar).
+void civil_from_days(long days, int& year, int& month, int& day) {
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long day_of_era = days - era * 146097;
+    const long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long month_index = (5 * day_of_year + 2) / 153;
+    day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
+    month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
+    year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+TimeStamp local_time_now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long seconds = static_cast<long>(now.tv_sec) + utc_offset_seconds;
+    long days = seconds / 86400, of_day = seconds % 86400;
+    if (of_day < 0) {
+        of_day += 86400;
+        --days;
+    }
+    TimeStamp stamp{};
+    civil_from_days(days, stamp.year, stamp.month, stamp.day);
+    stamp.hour = static_cast<int>(of_day / 3600);
+    stamp.minute = static_cast<int>(of_day / 60 % 60);
+    stamp.second = static_cast<int>(of_day % 60);
+    return stamp;
+}
+
+void take_default_action(int signal) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+void on_fault(int signal, siginfo_t* info, void* context) {
+    TextBuffer dump(dump_storage);
+    build_crash_dump(dump, *info, *static_cast<const ucontext_t*>(context));
+    {
+        CrashReportOutput out;
+        write_unrecoverable_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
+    }
+    console::restore_terminal_after_crash();
+    take_default_action(signal);
+}
+
+}  // namespace
+
+void install_crash_handler() {
+    time_t now = time(nullptr);
+    tm local{};
+    if (localtime_r(&now, &local)) utc_offset_seconds = local.tm_gmtoff;
+
+    stack_t stack{};
+    stack.ss_sp = alternate_stack;
+    stack.ss_size = sizeof alternate_stack;
+    sigaltstack(&stack, nullptr);
+
+    struct sigaction action {};
+    action.sa_sigaction = on_fault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    // A second fault inside the handler then ends the process at once.
+    sigemptyset(&action.sa_mask);
+    for (int signal : kFaultSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : kFaultSignals) sigaction(signal, &action, nullptr);
+}
 
 }  // namespace frame

@@ -7,9 +7,6 @@
 
 namespace frame {
 
-// Text of an unrecoverable-error code (9000 to 9013, 10001); nullptr for codes without one.
-const char* unrecoverable_text(unsigned long code);
-
 // Appends the report to the failure log, writes it to the error stream, releases the console
 // writer and ends the process with status 1. `text` (or the code's own text when null) may
 // hold `%s` places, filled in order with the parameters.
@@ -20,7 +17,8 @@ const char* unrecoverable_text(unsigned long code);
 void set_program_path(const Text& path);
 const Text& program_path();
 
-// Installs the handler for processor faults. Implemented once per platform.
+// Installs the handler for processor faults; it stays until the process ends. Implemented once
+// per platform.
 void install_crash_handler();
 
 }  // namespace frame

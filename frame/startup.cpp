@@ -1,11 +1,11 @@
 #include "frame/startup.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "console/device.h"
 #include "console/writer.h"
 #include "frame/fatal.h"
+#include "frame/faults.h"
 #include "frame/vm.h"
 
 namespace frame {
@@ -24,6 +24,14 @@ void start_console_writer() {
     machine().writer = new console::Writer(std::move(device));
 }
 
+// The frame's own routine between writer start and the start routine: the first code that
+// counts operations, and where the failure handler is installed (today the faults module's
+// handler is built in, so the step only marks its place on the call trace).
+void run_start_up_step() {
+    Activation step("STARTUP", kFrameModule);
+    step.at(0);
+}
+
 void release_console_writer() {
     std::unique_ptr<console::Writer> writer(machine().writer);
     machine().writer = nullptr;
@@ -40,12 +48,12 @@ int run_program(int argc, char** argv, StartRoutine start) {
     List arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Text(argv[i]));
     try {
+        run_start_up_step();
         start(arguments);
     } catch (const Quitting&) {
         // The quit request unwound the run; the normal exit sequence follows.
     }
     release_console_writer();
-    std::fflush(nullptr);
     return machine().exit_status;
 }
 

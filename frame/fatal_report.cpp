@@ -1,0 +1,97 @@
+#include "frame/fatal_report.h"
+
+#include "frame/fatal.h"
+#include "frame/text_buffer.h"
+#include "frame/vm.h"
+
+namespace frame {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kMessageCapacity = 8191;
+constexpr std::size_t kTraceLineCapacity = 157;
+constexpr std::string_view kClosingLine = "------------------------------------------------------------------------";
+static_assert(kClosingLine.size() == 72);
+constexpr std::size_t kHeadLineCapacity = 320;  // room for the program path of at most 259 bytes
+
+// `%s` places filled in order; a missing parameter counts as empty text.
+void fill_in(TextBuffer& out, std::string_view format, std::string_view first, std::string_view second) {
+    int used = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.substr(i, 2) == "%s") {
+            out << (used == 0 ? first : used == 1 ? second : std::string_view{});
+            ++used;
+            ++i;
+        } else {
+            out << format[i];
+        }
+    }
+}
+
+void write_log_head(ReportOutput& out, const TimeStamp& now) {
+    char storage[kHeadLineCapacity];
+    TextBuffer line(storage);
+    line << "Application Internal Error - " << std::string_view(program_path()) << kLineEnd;
+    out.to_log(line.view());
+    line.clear();
+    line << "Terminated at: " << Decimal{static_cast<unsigned>(now.year), 4} << '.'
+         << Decimal{static_cast<unsigned>(now.month), 2} << '.' << Decimal{static_cast<unsigned>(now.day), 2} << ' '
+         << Decimal{static_cast<unsigned>(now.hour), 2} << ':' << Decimal{static_cast<unsigned>(now.minute), 2}
+         << ':' << Decimal{static_cast<unsigned>(now.second), 2} << kLineEnd;
+    out.to_log(line.view());
+}
+
+void write_call_trace(ReportOutput& out) {
+    char storage[kTraceLineCapacity];
+    for (int level = 0; const TraceEntry* entry = machine().trace.at(level); ++level) {
+        TextBuffer line(storage);
+        line << "Called from " << entry->name << '(' << Decimal{entry->statement} << ')';
+        if (*entry->module) line << " in " << entry->module;
+        out.to_error_stream(line.view());
+        out.to_error_stream("\n");
+        out.to_log(line.view());
+        out.to_log(kLineEnd);
+    }
+}
+
+}  // namespace
+
+const char* unrecoverable_text(unsigned long code) {
+    switch (code) {
+        case 9000: return "Unrecoverable error %lu: ";
+        case 9001: return "Error recovery failure";
+        case 9002: return "No ERRORBLOCK() for error";
+        case 9003: return "Too many recursive error handler calls";
+        case 9012: return "Can't locate the starting procedure: '%s'";
+        case 9013: return "No starting procedure";
+        default: return nullptr;
+    }
+}
+
+void write_unrecoverable_report(ReportOutput& out, const TimeStamp& now, unsigned long code, const char* text,
+                                std::string_view first, std::string_view second) {
+    write_log_head(out, now);
+
+    char head_storage[64];
+    TextBuffer head(head_storage);
+    head << "Unrecoverable error " << Decimal{code} << ": ";
+    out.to_error_stream(kLineEnd);
+    out.to_error_stream(head.view());
+    out.to_log(head.view());
+
+    char message_storage[kMessageCapacity];
+    TextBuffer message(message_storage);
+    const char* format = text ? text : unrecoverable_text(code);
+    fill_in(message, format ? format : "", first, second);
+    out.to_error_stream(message.view());
+    out.to_error_stream(kLineEnd);
+    out.to_log(message.view());
+    out.to_log(kLineEnd);
+
+    write_call_trace(out);
+    out.to_log(kClosingLine);
+    out.to_log(kLineEnd);
+}
+
+}  // namespace frame

@@ -1,0 +1,37 @@
+// The unrecoverable-error report as both last-resort paths write it: the normal exit through
+// an internal failure, and the crash handlers.
+#pragma once
+
+#include <string_view>
+
+namespace frame {
+
+inline constexpr const char* kFailureLogName = "vt_out.log";
+
+// Local date and time for the failure log's "Terminated at:" line.
+struct TimeStamp {
+    int year, month, day, hour, minute, second;
+};
+
+// Where the report goes. The crash handlers' outputs must be async-signal-safe.
+class ReportOutput {
+public:
+    virtual void to_error_stream(std::string_view bytes) = 0;
+    // Does nothing when the failure log could not be opened.
+    virtual void to_log(std::string_view bytes) = 0;
+
+protected:
+    ~ReportOutput() = default;
+};
+
+// Text of an unrecoverable-error code; nullptr for codes without one.
+const char* unrecoverable_text(unsigned long code);
+
+// Writes the report for `code`: the log's head lines (program path, time), the head and the
+// message on both outputs, the call trace, and the log's closing line. The message is `text`,
+// or the code's own text when null, with its `%s` places filled by the parameters in order.
+// Works in fixed buffers only, so a crash handler may call it.
+void write_unrecoverable_report(ReportOutput& out, const TimeStamp& now, unsigned long code, const char* text,
+                                std::string_view first, std::string_view second);
+
+}  // namespace frame
