@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -65,6 +66,27 @@ void append_utf8(std::string& out, char16_t unit) {
         out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (unit & 0x3F));
     }
+}
+
+// Signals that end the process while it holds the terminal: hand the terminal back first.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+struct sigaction previous_actions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+void end_on_signal(int signal_number) {
+    restore_terminal_after_crash();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void hand_back_on_ending_signals() {
+    struct sigaction action {};
+    action.sa_handler = end_on_signal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, &previous_actions[i]);
+}
+
+void keep_ending_signals_as_before() {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
 }
 
 class TerminalDevice final : public Device {
@@ -142,6 +164,7 @@ public:
         if (saved.cursor_hidden) output_ += kShowCursor;
         write_all(out_, output_.data(), output_.size());
         tcsetattr(in_, TCSADRAIN, &found_modes_);
+        keep_ending_signals_as_before();
         saved.out_fd = -1;
         saved.in_fd = -1;
         close(out_);
@@ -254,6 +277,7 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     saved.modes = modes;
     saved.out_fd = out_fd;
     saved.in_fd = in_fd;
+    hand_back_on_ending_signals();
     tcsetattr(in_fd, TCSANOW, &raw);
     error = OpenError::none;
     return std::make_unique<TerminalDevice>(out_fd, in_fd, modes);
