@@ -1,0 +1,231 @@
+// driver.exe SCRIPT DUMP: prepares the shared console, runs a program in it and dumps what the
+// console holds afterwards, once for each case of SCRIPT (UTF-8, one command a line):
+//   case NAME                 starts a case; the settings below return to their defaults
+//   size COLS ROWS            screen buffer (default 80 by 25)
+//   window TOP HEIGHT         visible rows (default 0 and 25)
+//   fill ATTR                 every cell a space in ATTR (hex, default 07)
+//   text ROW COL ATTR TEXT    TEXT (the rest of the line) written at ROW, COL in ATTR
+//   cursor ROW COL            the console's cursor (default 0 0)
+//   dir PATH                  the program's current directory
+//   stdout PATH, stderr PATH  the program's standard streams go to these files (default the console)
+//   env NAME VALUE            set in the program's environment
+//   run COMMAND               runs the case
+// For each case DUMP gets the case's name, the exit code, the run's time, buffer size, window,
+// cursor, then every row's text ("T|") and attributes ("A|", two hex digits a cell).
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "win_handle.h"
+
+namespace {
+
+struct Case {
+    std::wstring name;
+    SHORT cols = 80, rows = 25, window_top = 0, window_rows = 25;
+    WORD fill = 0x07;
+    struct Text {
+        SHORT row, col;
+        WORD attr;
+        std::wstring text;
+    };
+    std::vector<Text> texts;
+    COORD cursor{0, 0};
+    std::wstring dir, stdout_path, stderr_path;
+    std::vector<std::pair<std::wstring, std::wstring>> env;
+};
+
+std::wstring from_utf8(const std::string& bytes) {
+    int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), units);
+    return out;
+}
+
+std::string to_utf8(const std::wstring& text) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+// Splits off the first word of `line`.
+std::wstring next_word(std::wstring& line) {
+    std::size_t end = line.find(L' ');
+    std::wstring word = line.substr(0, end);
+    line = end == std::wstring::npos ? L"" : line.substr(end + 1);
+    return word;
+}
+
+SHORT number(std::wstring& line, int base = 10) { return static_cast<SHORT>(std::wcstol(next_word(line).c_str(), nullptr, base)); }
+
+Handle inheritable_file(const std::wstring& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return own(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Buffer and window as the case asks: shrink the window first, since it must fit the buffer.
+void prepare_console(HANDLE out, const Case& c) {
+    SMALL_RECT tiny{0, 0, 0, 0};
+    SetConsoleWindowInfo(out, TRUE, &tiny);
+    SetConsoleScreenBufferSize(out, COORD{c.cols, c.rows});
+    SMALL_RECT window{0, c.window_top, static_cast<SHORT>(c.cols - 1),
+                      static_cast<SHORT>(c.window_top + c.window_rows - 1)};
+    SetConsoleWindowInfo(out, TRUE, &window);
+    DWORD done;
+    DWORD cells = static_cast<DWORD>(c.cols) * c.rows;
+    FillConsoleOutputCharacterW(out, L' ', cells, COORD{0, 0}, &done);
+    FillConsoleOutputAttribute(out, c.fill, cells, COORD{0, 0}, &done);
+    for (const Case::Text& t : c.texts) {
+        DWORD length = static_cast<DWORD>(t.text.size());
+        WriteConsoleOutputCharacterW(out, t.text.c_str(), length, COORD{t.col, t.row}, &done);
+        FillConsoleOutputAttribute(out, t.attr, length, COORD{t.col, t.row}, &done);
+    }
+    SetConsoleCursorPosition(out, c.cursor);
+    SetConsoleWindowInfo(out, TRUE, &window);  // the cursor move may have scrolled it
+    CONSOLE_CURSOR_INFO cursor{25, TRUE};
+    SetConsoleCursorInfo(out, &cursor);
+}
+
+struct Outcome {
+    DWORD exit_code = 9999;
+    double milliseconds = 0;
+};
+
+Outcome run(const Case& c, const std::wstring& command) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle input = own(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherit, OPEN_EXISTING, 0, nullptr));
+    Handle console = own(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inherit, OPEN_EXISTING, 0, nullptr));
+    Handle out_file, err_file;
+    if (!c.stdout_path.empty()) out_file = inheritable_file(c.stdout_path, GENERIC_WRITE, CREATE_ALWAYS);
+    if (!c.stderr_path.empty()) err_file = inheritable_file(c.stderr_path, GENERIC_WRITE, CREATE_ALWAYS);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = out_file ? out_file.get() : console.get();
+    startup.hStdError = err_file ? err_file.get() : console.get();
+
+    for (const auto& [name, value] : c.env) SetEnvironmentVariableW(name.c_str(), value.c_str());
+    std::wstring line = command;
+    LARGE_INTEGER frequency, begin, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&begin);
+    PROCESS_INFORMATION info{};
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  c.dir.empty() ? nullptr : c.dir.c_str(), &startup, &info);
+    for (const auto& [name, value] : c.env) SetEnvironmentVariableW(name.c_str(), nullptr);
+    Outcome outcome;
+    if (!started) return outcome;
+    Process child = own(info);
+    WaitForSingleObject(child.process.get(), INFINITE);
+    QueryPerformanceCounter(&end);
+    GetExitCodeProcess(child.process.get(), &outcome.exit_code);
+    outcome.milliseconds = 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return outcome;
+}
+
+void dump(HANDLE out, const Case& c, const Outcome& outcome, FILE* to) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(out, &info);
+    CONSOLE_CURSOR_INFO cursor{};
+    GetConsoleCursorInfo(out, &cursor);
+    std::fprintf(to, "case %s\nexit %lu\ntime %.1f\nsize %d %d\nwindow %d %d %d %d\ncursor %d %d %d %lu\n",
+                 to_utf8(c.name).c_str(), outcome.exit_code, outcome.milliseconds, info.dwSize.X, info.dwSize.Y,
+                 info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom,
+                 info.dwCursorPosition.Y, info.dwCursorPosition.X, cursor.bVisible ? 1 : 0, cursor.dwSize);
+    const SHORT cols = info.dwSize.X;
+    std::vector<CHAR_INFO> row(static_cast<std::size_t>(cols));
+    std::string attributes;
+    for (SHORT r = 0; r < info.dwSize.Y; ++r) {
+        SMALL_RECT region{0, r, static_cast<SHORT>(cols - 1), r};
+        ReadConsoleOutputW(out, row.data(), COORD{cols, 1}, COORD{0, 0}, &region);
+        std::wstring text;
+        attributes.clear();
+        for (const CHAR_INFO& cell : row) {
+            text += cell.Char.UnicodeChar;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", cell.Attributes & 0xFF);
+            attributes += hex;
+        }
+        std::fprintf(to, "T|%s\nA|%s\n", to_utf8(text).c_str(), attributes.c_str());
+    }
+    std::fprintf(to, "end\n");
+    std::fflush(to);
+}
+
+std::vector<std::wstring> read_lines(const wchar_t* path) {
+    std::vector<std::wstring> lines;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path, L"rb"), std::fclose);
+    if (!file) return lines;
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, n);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(from_utf8(bytes.substr(start, end - start)));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc != 3) return 2;
+    std::unique_ptr<FILE, int (*)(FILE*)> out_file(_wfopen(argv[2], L"wb"), std::fclose);
+    if (!out_file) return 3;
+    Handle console = own(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!console) return 4;
+
+    Case current;
+    for (std::wstring line : read_lines(argv[1])) {
+        std::wstring word = next_word(line);
+        if (word == L"case") {
+            current = Case{};
+            current.name = line;
+        } else if (word == L"size") {
+            current.cols = number(line);
+            current.rows = number(line);
+        } else if (word == L"window") {
+            current.window_top = number(line);
+            current.window_rows = number(line);
+        } else if (word == L"fill") {
+            current.fill = static_cast<WORD>(number(line, 16));
+        } else if (word == L"text") {
+            SHORT row = number(line), col = number(line);
+            WORD attr = static_cast<WORD>(number(line, 16));
+            current.texts.push_back(Case::Text{row, col, attr, line});
+        } else if (word == L"cursor") {
+            SHORT row = number(line), col = number(line);
+            current.cursor = COORD{col, row};
+        } else if (word == L"dir") {
+            current.dir = line;
+        } else if (word == L"stdout") {
+            current.stdout_path = line;
+        } else if (word == L"stderr") {
+            current.stderr_path = line;
+        } else if (word == L"env") {
+            std::wstring name = next_word(line);
+            current.env.emplace_back(name, line);
+        } else if (word == L"run") {
+            prepare_console(console.get(), current);
+            Outcome outcome = run(current, line);
+            dump(console.get(), current, outcome, out_file.get());
+        }
+    }
+    return 0;
+}
