@@ -1,0 +1,249 @@
+// The real fotoren.exe in a Windows console under Wine. Every case runs in one driver session
+// (each Wine start costs time); each test then checks its case's console dump and directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "wine_session.h"
+
+namespace fs = std::filesystem;
+using wine_e2e::ConsoleDump;
+using wine_e2e::windows_path;
+
+namespace {
+
+const fs::path kWindowsBuild = FOTOREN_WINDOWS_BUILD;
+const fs::path kWork = WINE_E2E_WORK;
+const fs::path kTools = FOTOREN_TOOLS;
+
+struct WineCase {
+    std::string name;
+    std::vector<std::string> files;  // made in the listed directory, each holding its own name
+    std::vector<std::string> subdirectories;
+    // Driver lines before the run; "@" stands for the case's own folder, beside the listed one.
+    std::string console;
+};
+
+const std::vector<WineCase>& wine_cases() {
+    static const std::vector<WineCase> table = {
+        {"two_files", {"FOTOS_12_345678.JPG", "IMG_0001.JPG"}, {},
+         "size 80 30\nwindow 0 25\nfill 1F\ntext 1 0 1E before\ncursor 3 0\n"},
+        {"no_match", {"notes.txt", ".HIDDEN.JPG"}, {"ALBUM.JPG"}, "cursor 2 0\n"},
+        {"tall_buffer", {"FOTOS_12_345678.JPG"}, {},
+         "size 80 300\nwindow 120 25\ntext 122 0 1E São inside\ntext 250 0 1F BELOW\ncursor 130 0\n"},
+        {"scroll_read_back", {"FOTOS_12_345678.JPG", "IMG_0001.JPG"}, {},
+         "size 80 20\nwindow 0 20\ntext 15 0 1E São ☺ 中 Paulo\ncursor 19 0\n"},
+        {"windows_1252_name", {"FOTOSé12X345678.JPG"}, {}, ""},
+        {"name_outside_code_page", {"FOTO中_12_345678.JPG"}, {}, ""},
+        {"redirected_streams", {"FOTOS_12_345678.JPG"}, {}, "stdout @\\out.txt\nstderr @\\err.txt\n"},
+        {"same_new_name", {"FOTOS_12_345678.JPG", "CASAS_12_345678.JPG"}, {}, ""},
+        {"msys_console_of_its_own", {"FOTOS_12_345678.JPG"}, {}, "env OSTYPE msys\n"},
+    };
+    return table;
+}
+
+fs::path case_folder(const std::string& name) { return kWork / "cases" / name; }
+fs::path listed_folder(const std::string& name) { return case_folder(name) / "dir"; }
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string driver_script() {
+    std::string script;
+    for (const WineCase& c : wine_cases()) {
+        fs::remove_all(case_folder(c.name));
+        fs::create_directories(listed_folder(c.name));
+        for (const std::string& file : c.files) std::ofstream(listed_folder(c.name) / file) << file;
+        for (const std::string& sub : c.subdirectories) fs::create_directory(listed_folder(c.name) / sub);
+        std::string console = c.console;
+        for (std::size_t at; (at = console.find('@')) != std::string::npos;)
+            console.replace(at, 1, windows_path(case_folder(c.name)));
+        script += "case " + c.name + "\n" + console + "dir " + windows_path(listed_folder(c.name)) + "\nrun \"" +
+                  windows_path(kWindowsBuild / "fotoren.exe") + "\"\n";
+    }
+    return script;
+}
+
+// Runs every case once for the whole test program.
+class WineRuns : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (const char* program : {"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe"})
+            ASSERT_TRUE(fs::exists(kWindowsBuild / program))
+                << (kWindowsBuild / program) << " is missing: build it with `make windows`";
+        session_ = std::make_unique<wine_e2e::WineSession>(kTools, kWork);
+        ASSERT_EQ(session_->problem(), "");
+
+        const fs::path script = kWork / "cases.txt", dumps = kWork / "dumps.txt", log = kWork / "wine.log";
+        fs::create_directories(kWork);
+        std::ofstream(script, std::ios::binary) << driver_script();
+        fs::remove(dumps);
+        int code = session_->run(kWindowsBuild / "tests/win/launcher.exe",
+                                 {windows_path(kWindowsBuild / "tests/win/driver.exe"), windows_path(script),
+                                  windows_path(dumps)},
+                                 log);
+        ASSERT_EQ(code, 0) << "the driver failed; Wine said:\n" << read_file(log);
+        results() = wine_e2e::parse_dumps(read_file(dumps));
+    }
+    void TearDown() override { session_.reset(); }
+
+    static std::map<std::string, ConsoleDump>& results() {
+        static std::map<std::string, ConsoleDump> dumps;
+        return dumps;
+    }
+
+private:
+    std::unique_ptr<wine_e2e::WineSession> session_;
+};
+
+const auto* const kWineRuns = ::testing::AddGlobalTestEnvironment(new WineRuns);
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::size_t cells_of(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+class WineRun : public ::testing::Test {
+protected:
+    // The dump of the case named like the running test.
+    const ConsoleDump& dump() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        auto found = WineRuns::results().find(name);
+        if (found == WineRuns::results().end()) {
+            ADD_FAILURE() << "no console dump for case " << name;
+            static const ConsoleDump none;
+            return none;
+        }
+        return found->second;
+    }
+    fs::path folder() { return listed_folder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+};
+
+// The run's rows from the row below `start` on, for names as the console shows them and their
+// new names, in the listing's order as shown; then the cursor right behind the last text.
+void expect_run(const ConsoleDump& d, int start, const std::map<std::string, std::string>& renames) {
+    const int first = start + 1;
+    std::vector<std::string> listed;
+    for (int r = first + 3; r < d.rows && d.row(r).rfind("-----> ", 0) == 0; ++r) listed.push_back(d.row(r).substr(7));
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), renames.size());
+
+    std::vector<std::string> expected = {"", "Carregando o programa ...", "INICIO ========================="};
+    for (const std::string& name : listed) expected.push_back("-----> " + name);
+    expected.insert(expected.end(), {"============================= FIM", "", ""});
+    for (const std::string& name : listed) {
+        auto rename = renames.find(name);
+        ASSERT_NE(rename, renames.end()) << "listed unexpectedly: " << name;
+        expected.push_back(name + " -> " + rename->second);
+    }
+    std::vector<std::string> shown;
+    for (int r = first; r < first + static_cast<int>(expected.size()) && r < d.rows; ++r) shown.push_back(d.row(r));
+    EXPECT_EQ(shown, expected);
+
+    const int last = first + static_cast<int>(expected.size()) - 1;
+    EXPECT_EQ(d.cursor_row, last);
+    EXPECT_EQ(d.cursor_col, renames.empty() ? 1 : static_cast<int>(cells_of(d.row(last))));
+    for (int c = 0; c < static_cast<int>(cells_of(expected[2])); ++c) EXPECT_EQ(d.attribute(first + 2, c), 0x07);
+}
+
+TEST_F(WineRun, two_files) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    expect_run(d, 3, {{"FOTOS_12_345678.JPG", "12345678.JPG"}, {"IMG_0001.JPG", "01JPG"}});
+    // Cells the run did not write keep what the window showed; rows below it are blanked.
+    EXPECT_EQ(d.row(1), "before");
+    EXPECT_EQ(d.attribute(1, 0), 0x1E);
+    EXPECT_EQ(d.attribute(5, 30), 0x1F);
+    for (int r = 25; r < 30; ++r) EXPECT_TRUE(d.blank(r)) << "row " << r;
+    // The cursor's shape was never changed, so its size is still the console's own.
+    EXPECT_TRUE(d.cursor_visible);
+    EXPECT_EQ(d.cursor_size, 25);
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
+}
+
+TEST_F(WineRun, no_match) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    expect_run(d, 2, {});
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"notes.txt", ".HIDDEN.JPG", "ALBUM.JPG"}));
+}
+
+TEST_F(WineRun, tall_buffer) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    expect_run(d, 130, {{"FOTOS_12_345678.JPG", "12345678.JPG"}});
+    EXPECT_EQ(d.row(122), "São inside") << "taken over from the window and not sent again";
+    EXPECT_EQ(d.attribute(122, 0), 0x1E);
+    EXPECT_TRUE(d.blank(250)) << d.row(250);
+    EXPECT_EQ(d.cols, 80);
+    EXPECT_EQ(d.rows, 300);
+    EXPECT_EQ(d.window_top, 0) << "the window goes back to the top of the buffer";
+    EXPECT_EQ(d.window_bottom - d.window_top, 24);
+}
+
+TEST_F(WineRun, scroll_read_back) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    // Ten line breaks from the last row: the text moved up ten rows, redrawn from what was read back.
+    expect_run(d, 9, {{"FOTOS_12_345678.JPG", "12345678.JPG"}, {"IMG_0001.JPG", "01JPG"}});
+    EXPECT_EQ(d.row(5), "Sπo ? ? Paulo");
+    EXPECT_EQ(d.attribute(5, 1), 0x1E);
+}
+
+TEST_F(WineRun, windows_1252_name) {
+    const ConsoleDump& d = dump();
+    // é is one byte, 0xE9, which the console shows as Θ; the new name counts bytes.
+    expect_run(d, 0, {{"FOTOSΘ12X345678.JPG", "12345678.JPG"}});
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG"}));
+}
+
+TEST_F(WineRun, name_outside_code_page) {
+    const ConsoleDump& d = dump();
+    expect_run(d, 0, {{"FOTO?_12_345678.JPG", "12345678.JPG"}});
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTO中_12_345678.JPG"})) << "the rename cannot reach it";
+}
+
+TEST_F(WineRun, redirected_streams) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    expect_run(d, 0, {{"FOTOS_12_345678.JPG", "12345678.JPG"}});
+    const fs::path streams = folder().parent_path();
+    ASSERT_TRUE(fs::exists(streams / "out.txt"));
+    ASSERT_TRUE(fs::exists(streams / "err.txt"));
+    EXPECT_EQ(fs::file_size(streams / "out.txt"), 0u);
+    EXPECT_EQ(fs::file_size(streams / "err.txt"), 0u);
+}
+
+TEST_F(WineRun, same_new_name) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    expect_run(d, 0, {{"FOTOS_12_345678.JPG", "12345678.JPG"}, {"CASAS_12_345678.JPG", "12345678.JPG"}});
+    // The first rename announced wins; the second finds the target taken and replaces nothing.
+    const std::string first = d.row(4).substr(7), second = d.row(5).substr(7);
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", second}));
+    EXPECT_EQ(read_file(folder() / "12345678.JPG"), first);
+}
+
+TEST_F(WineRun, msys_console_of_its_own) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    for (int r = 0; r < d.rows; ++r) EXPECT_EQ(d.row(r), "") << "row " << r << " of the console it was started in";
+    EXPECT_EQ(d.cursor_row, 0);
+    EXPECT_EQ(d.cursor_col, 0);
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG"}));
+}
+
+}  // namespace

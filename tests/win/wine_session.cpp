@@ -1,0 +1,138 @@
+#include "wine_session.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace wine_e2e {
+
+namespace {
+
+std::string quoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::u32string from_utf8(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char lead = static_cast<unsigned char>(s[i]);
+        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < s.size(); ++k) c = (c << 6) | (s[i + k] & 0x3F);
+        out += c;
+        i += length;
+    }
+    return out;
+}
+
+std::string to_utf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ConsoleDump::row(int r) const {
+    std::u32string line = text.at(static_cast<std::size_t>(r));
+    while (!line.empty() && line.back() == U' ') line.pop_back();
+    return to_utf8(line);
+}
+
+int ConsoleDump::attribute(int r, int c) const {
+    return std::stoi(attributes.at(static_cast<std::size_t>(r)).substr(static_cast<std::size_t>(c) * 2, 2), nullptr, 16);
+}
+
+bool ConsoleDump::blank(int r) const {
+    if (!row(r).empty()) return false;
+    for (int c = 0; c < cols; ++c)
+        if (attribute(r, c) != 7) return false;
+    return true;
+}
+
+std::map<std::string, ConsoleDump> parse_dumps(const std::string& utf8) {
+    std::map<std::string, ConsoleDump> dumps;
+    std::istringstream in(utf8);
+    std::string line, name;
+    ConsoleDump current;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (line.rfind("T|", 0) == 0) {
+            current.text.push_back(from_utf8(line.substr(2)));
+        } else if (line.rfind("A|", 0) == 0) {
+            current.attributes.push_back(line.substr(2));
+        } else if (word == "case") {
+            current = ConsoleDump{};
+            name = line.substr(5);
+        } else if (word == "exit") {
+            words >> current.exit_code;
+        } else if (word == "time") {
+            words >> current.milliseconds;
+        } else if (word == "size") {
+            words >> current.cols >> current.rows;
+        } else if (word == "window") {
+            words >> current.window_left >> current.window_top >> current.window_right >> current.window_bottom;
+        } else if (word == "cursor") {
+            words >> current.cursor_row >> current.cursor_col >> current.cursor_visible >> current.cursor_size;
+        } else if (word == "end") {
+            dumps[name] = current;
+        }
+    }
+    return dumps;
+}
+
+std::string windows_path(const std::filesystem::path& path) {
+    std::string out = "Z:" + std::filesystem::absolute(path).lexically_normal().string();
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
+WineSession::WineSession(std::filesystem::path tools, std::filesystem::path work)
+    : tools_(std::move(tools)), prefix_(std::move(work) / "wineprefix") {
+    if (std::system("command -v wine >/dev/null 2>&1") != 0) {
+        problem_ = "wine is not installed (make deps-windows)";
+        return;
+    }
+    if (wine_env("") != 0) {
+        problem_ = "the Wine prefix " + prefix_.string() + " could not be made";
+        return;
+    }
+    // One server for the whole session saves its start-up on every program run.
+    server_started_ = wine_env("wineserver -p") == 0;
+}
+
+WineSession::~WineSession() {
+    if (server_started_) wine_env("wineserver -k");
+}
+
+int WineSession::wine_env(const std::string& command) {
+    std::string line = quoted((tools_ / "wine-env").string()) + " " + quoted(prefix_.string()) + " " + command;
+    int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int WineSession::run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& log) {
+    std::string command = "wine " + quoted(program.string());
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    return wine_env(command + " >" + quoted(log.string()) + " 2>&1");
+}
+
+}  // namespace wine_e2e

@@ -1,0 +1,57 @@
+// Runs the Windows test driver under Wine, with a private prefix, and reads back its dumps.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wine_e2e {
+
+// What the console held after one case: rows as UTF-8, attributes as two hex digits a cell.
+struct ConsoleDump {
+    int exit_code = -1;
+    double milliseconds = 0;
+    int cols = 0, rows = 0;
+    int window_left = 0, window_top = 0, window_right = 0, window_bottom = 0;
+    int cursor_row = 0, cursor_col = 0;
+    bool cursor_visible = false;
+    int cursor_size = 0;
+    std::vector<std::u32string> text;
+    std::vector<std::string> attributes;
+
+    std::string row(int r) const;          // UTF-8, trailing spaces removed
+    int attribute(int r, int c) const;     // the cell's colour byte
+    bool blank(int r) const;               // spaces only, all in colour 7
+};
+
+// Dumps by case name, parsed from the driver's output.
+std::map<std::string, ConsoleDump> parse_dumps(const std::string& utf8);
+
+// A Windows path on Wine's drive Z: for a Linux path.
+std::string windows_path(const std::filesystem::path& path);
+
+class WineSession {
+public:
+    // `tools` holds wine-env; the prefix is made under `work` once and kept.
+    WineSession(std::filesystem::path tools, std::filesystem::path work);
+    ~WineSession();
+    WineSession(const WineSession&) = delete;
+    WineSession& operator=(const WineSession&) = delete;
+
+    // Empty when Wine is ready, otherwise why not.
+    const std::string& problem() const { return problem_; }
+
+    // Runs a Windows program with arguments; its exit code, or -1 when it could not be run.
+    int run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+            const std::filesystem::path& log);
+
+private:
+    int wine_env(const std::string& command);
+
+    std::filesystem::path tools_, prefix_;
+    std::string problem_;
+    bool server_started_ = false;
+};
+
+}  // namespace wine_e2e
