@@ -1,0 +1,72 @@
+// Runs a program of the build as a child process the way the frame tests need it: inside a
+// pseudo-terminal of its own, or with no controlling terminal at all.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frame_test {
+
+struct ChildOptions {
+    std::vector<std::string> argv;
+    std::string directory;
+    // In a pseudo-terminal that is the child's controlling terminal (standard input and output);
+    // otherwise in a session of its own without any terminal, standard input from /dev/null.
+    bool in_terminal = true;
+    std::optional<uid_t> user;  // run as this user and its group of the same number
+    std::vector<std::string> environment;  // "NAME=value" entries added to the inherited ones
+};
+
+class ChildProcess {
+public:
+    explicit ChildProcess(const ChildOptions& options);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The terminal's current modes (in a terminal only).
+    termios terminal_modes() const;
+    // Collects output until `text` has reached the terminal or the time is up.
+    bool wait_for_terminal_output(std::string_view text, int timeout_ms = 10000);
+    void send_signal(int signal);
+    // Collects output until the child has ended; its wait status, or -1 when the time ran out.
+    int wait(int timeout_ms = 20000);
+
+    // Bytes written to the terminal, to standard output (without a terminal) and to standard error.
+    const std::string& terminal_output() const { return terminal_; }
+    const std::string& standard_output() const { return out_; }
+    const std::string& error_output() const { return err_; }
+
+private:
+    bool collect(int timeout_ms);  // false when nothing more can come
+
+    pid_t pid_ = -1;
+    int master_ = -1, slave_ = -1;  // the terminal's two sides; the slave is held for its modes
+    int out_pipe_ = -1, err_pipe_ = -1;
+    std::string terminal_, out_, err_;
+    std::size_t answered_queries_ = 0;
+};
+
+// A fresh directory, removed with everything in it at the end.
+class TempDirectory {
+public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+    void create_file(const std::string& name) const;
+    std::vector<std::string> names() const;  // sorted
+    std::string read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace frame_test

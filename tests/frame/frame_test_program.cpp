@@ -1,0 +1,102 @@
+// The frame around start routines that fail on purpose: the first argument names the routine.
+// The product itself has no such hooks.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/print.h"
+#include "frame/fatal.h"
+#include "frame/startup.h"
+#include "frame/vm.h"
+
+namespace {
+
+constexpr const char* kModule = "frame_test_program";
+
+// Keeps the compiler from seeing through the faults below.
+template <typename T>
+T opaque(T value) {
+    asm volatile("" : "+r"(value));
+    return value;
+}
+
+frame::Value unrecoverable(const frame::List&) {
+    frame::Activation routine("MAIN", kModule);
+    routine.at(7);
+    frame::Activation inner("SUBSTR", "");
+    frame::unrecoverable_error(9012, nullptr, "MAIN");
+}
+
+frame::Value null_pointer(const frame::List&) {
+    frame::Activation routine("MAIN", kModule);
+    routine.at(3);
+    return static_cast<double>(*opaque(static_cast<volatile int*>(nullptr)));
+}
+
+int recurse(int depth) {
+    volatile char pad[256];
+    pad[0] = static_cast<char>(depth);
+    return recurse(depth + 1) + pad[0];
+}
+
+frame::Value stack_overflow(const frame::List&) {
+    frame::Activation routine("MAIN", kModule);
+    routine.at(4);
+    return static_cast<double>(recurse(0));
+}
+
+frame::Value illegal_instruction(const frame::List&) {
+    frame::Activation routine("MAIN", kModule);
+    routine.at(5);
+    __builtin_trap();
+}
+
+frame::Value divide_by_zero(const frame::List&) {
+    frame::Activation routine("MAIN", kModule);
+    routine.at(6);
+    return static_cast<double>(opaque(1) / opaque(0));
+}
+
+// Reading a mapped page that lies wholly beyond the end of its file.
+frame::Value bus_error(const frame::List&) {
+    frame::Activation routine("MAIN", kModule);
+    routine.at(8);
+    int fd = open(".", O_TMPFILE | O_RDWR, 0600);
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    return static_cast<double>(*opaque(static_cast<volatile char*>(page)));
+}
+
+// Prints, then waits for a signal from outside.
+frame::Value print_and_wait(const frame::List&) {
+    frame::Activation routine("MAIN", kModule);
+    routine.at(9);
+    console::QOUT({"ready"});
+    for (;;) pause();
+}
+
+frame::StartRoutine routine_named(const char* name) {
+    struct Entry {
+        const char* name;
+        frame::StartRoutine routine;
+    };
+    static const Entry routines[] = {
+        {"unrecoverable", unrecoverable},     {"null-pointer", null_pointer},
+        {"stack-overflow", stack_overflow},   {"illegal-instruction", illegal_instruction},
+        {"divide-by-zero", divide_by_zero},   {"bus-error", bus_error},
+        {"print-and-wait", print_and_wait},
+    };
+    for (const Entry& entry : routines)
+        if (std::strcmp(entry.name, name) == 0) return entry.routine;
+    std::abort();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    frame::StartRoutine start = routine_named(argc > 1 ? argv[1] : "");
+    std::exit(frame::run_program(argc, argv, start));
+}

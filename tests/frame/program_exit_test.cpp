@@ -1,0 +1,109 @@
+// The product program from outside: exit status, ignored arguments, and the report when no
+// terminal can be had.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "failure_log.h"
+
+namespace {
+
+using frame_test::ChildOptions;
+using frame_test::ChildProcess;
+using frame_test::TempDirectory;
+
+constexpr const char* kTimeZone = "TZ=UTC-05:30";  // local time runs 5:30 ahead of UTC
+constexpr std::time_t kTimeZoneOffset = 5 * 3600 + 30 * 60;
+constexpr uid_t kNobody = 65534;
+const std::string kNoConsoleReport = "\r\nUnrecoverable error 10001: Can't allocate console\r\n";
+const std::vector<std::string> kPictures = {"FOTOS_12_345678.JPG", "IMG_0001.JPG"};
+
+std::string program() { return std::filesystem::canonical(FOTOREN_BINARY); }
+
+class Program : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const std::string& name : kPictures) dir.create_file(name);
+    }
+
+    // Without any terminal: a session of its own, no tty on any standard stream.
+    int run_detached(std::optional<uid_t> user = {}) {
+        ChildProcess child(ChildOptions{{program()}, dir.path(), false, user, {kTimeZone}});
+        int status = child.wait();
+        out = child.standard_output();
+        err = child.error_output();
+        return status;
+    }
+
+    TempDirectory dir;
+    std::string out, err;
+};
+
+class ProgramArguments : public Program, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(ProgramArguments, ChangeNothing) {
+    std::vector<std::string> argv = {program()};
+    argv.insert(argv.end(), GetParam().begin(), GetParam().end());
+    ChildProcess child(ChildOptions{argv, dir.path(), true, {}, {}});
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(child.error_output(), "");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"01JPG", "12345678.JPG"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ProgramArguments,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"--help", "*.JPG", "", "-1"}),
+                         [](const auto& info) { return std::to_string(info.param.size()) + "Arguments"; });
+
+TEST_F(Program, WithoutATerminalReportsAppendsToTheLogAndRenamesNothing) {
+    for (int run = 0; run < 2; ++run) {
+        int status = run_detached();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(err, kNoConsoleReport);
+        EXPECT_EQ(out, "");
+    }
+    std::vector<std::string> expected = kPictures;
+    expected.push_back("vt_out.log");
+    EXPECT_EQ(dir.names(), expected);
+
+    std::vector<std::string> entries = frame_test::log_entries(dir.read("vt_out.log"));
+    ASSERT_EQ(entries.size(), 2u);
+    for (const std::string& entry : entries)
+        EXPECT_TRUE(frame_test::IsLogEntry(entry, program(), std::time(nullptr) + kTimeZoneOffset,
+                                           "Unrecoverable error 10001: Can't allocate console\r\n"));
+}
+
+TEST_F(Program, InAReadOnlyDirectoryReportsWithoutTheLog) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    // The superuser may write anywhere; the run goes to an ordinary user then.
+    int status = run_detached(geteuid() == 0 ? std::optional<uid_t>(kNobody) : std::nullopt);
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, kNoConsoleReport);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(dir.names(), kPictures);
+}
+
+TEST_F(Program, WithTheLogNameTakenByADirectoryReportsWithoutTheLog) {
+    std::filesystem::create_directory(dir.path() + "/vt_out.log");
+    int status = run_detached();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, kNoConsoleReport);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/vt_out.log"));
+}
+
+}  // namespace
