@@ -24,6 +24,13 @@ using Word = std::uint64_t;
 Hex word(Word value) { return Hex{value, 16}; }
 Hex segment(Word value) { return Hex{value & 0xFFFF, 4}; }
 
+// What the kernel reports for a fault (the data address of SIGSEGV and SIGBUS, the instruction
+// of SIGILL and SIGFPE); for a signal sent by a process, the instruction it interrupted.
+Word exception_address(const siginfo_t& info, const ucontext_t& context) {
+    if (info.si_code > 0) return reinterpret_cast<Word>(info.si_addr);
+    return static_cast<Word>(context.uc_mcontext.gregs[REG_RIP]);
+}
+
 void append_registers(TextBuffer& dump, const ucontext_t& context) {
     const greg_t* r = context.uc_mcontext.gregs;
     auto reg = [&](int index) { return word(static_cast<Word>(r[index])); };
@@ -96,7 +103,7 @@ void append_frame_chain(TextBuffer& dump, MemoryProbe& probe, const ucontext_t& 
 void build_crash_dump(TextBuffer& dump, const siginfo_t& info, const ucontext_t& context) {
     MemoryProbe probe;
     dump << "\n\n    Exception Code:" << Hex{static_cast<Word>(info.si_signo), 8};
-    dump << "\n    Exception Address:" << word(reinterpret_cast<Word>(info.si_addr)) << '\n';
+    dump << "\n    Exception Address:" << word(exception_address(info, context)) << '\n';
     append_registers(dump, context);
     append_memory(dump, probe, context);
     append_frame_chain(dump, probe, context);

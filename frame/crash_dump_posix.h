@@ -10,7 +10,7 @@ namespace frame {
 
 inline constexpr std::size_t kCrashDumpCapacity = 8191;
 
-// Exception code (the signal number) and address (the signal's fault address), the registers,
+// Exception code (the signal number) and address, the registers,
 // the bytes at the instruction pointer, the words at the stack top, the frame-pointer chain and
 // the mapped files. Async-signal-safe.
 void build_crash_dump(TextBuffer& dump, const siginfo_t& info, const ucontext_t& context);

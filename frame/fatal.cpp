@@ -19,7 +19,7 @@ Text& path_storage() {
 }
 
 // The failure log opened for appending, created if needed; skipped when it cannot be opened.
-// Binary mode with explicit CR LF, so the log is the same bytes on every platform.
+// Binary mode, the report makes the CR LF line ends itself: the same bytes on every platform.
 class FailureLog {
 public:
     FailureLog() : file_(std::fopen(kFailureLogName, "ab")) {}

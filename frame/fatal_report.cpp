@@ -8,7 +8,7 @@ namespace frame {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";  // on the error stream
 constexpr std::size_t kMessageCapacity = 8191;
 constexpr std::size_t kTraceLineCapacity = 157;
 constexpr std::string_view kClosingLine = "------------------------------------------------------------------------";
@@ -29,17 +29,27 @@ void fill_in(TextBuffer& out, std::string_view format, std::string_view first, s
     }
 }
 
+// The log takes text as a text-mode file would: every line feed becomes a carriage return and
+// a line feed, those of a crash dump included.
+void log_text(ReportOutput& out, std::string_view text) {
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1)) {
+        out.to_log(text.substr(0, end));
+        out.to_log("\r\n");
+    }
+    out.to_log(text);
+}
+
 void write_log_head(ReportOutput& out, const TimeStamp& now) {
     char storage[kHeadLineCapacity];
     TextBuffer line(storage);
-    line << "Application Internal Error - " << std::string_view(program_path()) << kLineEnd;
-    out.to_log(line.view());
+    line << "Application Internal Error - " << std::string_view(program_path()) << '\n';
+    log_text(out, line.view());
     line.clear();
     line << "Terminated at: " << Decimal{static_cast<unsigned>(now.year), 4} << '.'
          << Decimal{static_cast<unsigned>(now.month), 2} << '.' << Decimal{static_cast<unsigned>(now.day), 2} << ' '
          << Decimal{static_cast<unsigned>(now.hour), 2} << ':' << Decimal{static_cast<unsigned>(now.minute), 2}
-         << ':' << Decimal{static_cast<unsigned>(now.second), 2} << kLineEnd;
-    out.to_log(line.view());
+         << ':' << Decimal{static_cast<unsigned>(now.second), 2} << '\n';
+    log_text(out, line.view());
 }
 
 void write_call_trace(ReportOutput& out) {
@@ -50,8 +60,8 @@ void write_call_trace(ReportOutput& out) {
         if (*entry->module) line << " in " << entry->module;
         out.to_error_stream(line.view());
         out.to_error_stream("\n");
-        out.to_log(line.view());
-        out.to_log(kLineEnd);
+        log_text(out, line.view());
+        log_text(out, "\n");
     }
 }
 
@@ -78,7 +88,7 @@ void write_unrecoverable_report(ReportOutput& out, const TimeStamp& now, unsigne
     head << "Unrecoverable error " << Decimal{code} << ": ";
     out.to_error_stream(kLineEnd);
     out.to_error_stream(head.view());
-    out.to_log(head.view());
+    log_text(out, head.view());
 
     char message_storage[kMessageCapacity];
     TextBuffer message(message_storage);
@@ -86,12 +96,12 @@ void write_unrecoverable_report(ReportOutput& out, const TimeStamp& now, unsigne
     fill_in(message, format ? format : "", first, second);
     out.to_error_stream(message.view());
     out.to_error_stream(kLineEnd);
-    out.to_log(message.view());
-    out.to_log(kLineEnd);
+    log_text(out, message.view());
+    log_text(out, "\n");
 
     write_call_trace(out);
-    out.to_log(kClosingLine);
-    out.to_log(kLineEnd);
+    log_text(out, kClosingLine);
+    log_text(out, "\n");
 }
 
 }  // namespace frame
