@@ -47,6 +47,9 @@ const std::vector<WineCase>& wine_cases() {
     return table;
 }
 
+// Run on its own: started by plain Wine without a terminal, where no console can be had.
+const std::string kNoConsole = "no_console";
+
 fs::path case_folder(const std::string& name) { return kWork / "cases" / name; }
 fs::path listed_folder(const std::string& name) { return case_folder(name) / "dir"; }
 
@@ -93,12 +96,30 @@ public:
                                  log);
         ASSERT_EQ(code, 0) << "the driver failed; Wine said:\n" << read_file(log);
         results() = wine_e2e::parse_dumps(read_file(dumps));
+
+        const fs::path alone = listed_folder(kNoConsole);
+        fs::remove_all(case_folder(kNoConsole));
+        fs::create_directories(alone);
+        std::ofstream(alone / "FOTOS_12_345678.JPG") << "FOTOS_12_345678.JPG";
+        no_console().exit_code = session_->run_without_console(kWindowsBuild / "fotoren.exe", alone,
+                                                               case_folder(kNoConsole) / "out.txt",
+                                                               case_folder(kNoConsole) / "err.txt");
+        no_console().error_stream = read_file(case_folder(kNoConsole) / "err.txt");
     }
     void TearDown() override { session_.reset(); }
 
     static std::map<std::string, ConsoleDump>& results() {
         static std::map<std::string, ConsoleDump> dumps;
         return dumps;
+    }
+
+    struct Outcome {
+        int exit_code = -1;
+        std::string error_stream;
+    };
+    static Outcome& no_console() {
+        static Outcome outcome;
+        return outcome;
     }
 
 private:
@@ -244,6 +265,16 @@ TEST_F(WineRun, msys_console_of_its_own) {
     EXPECT_EQ(d.cursor_row, 0);
     EXPECT_EQ(d.cursor_col, 0);
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG"}));
+}
+
+// Wine gives a program started without a terminal no console (Windows would open a window):
+// the report goes to the error stream, and nothing is renamed.
+TEST_F(WineRun, no_console) {
+    EXPECT_EQ(WineRuns::no_console().exit_code, 1);
+    EXPECT_NE(WineRuns::no_console().error_stream.find("Unrecoverable error 10001: Can't allocate console"),
+              std::string::npos)
+        << WineRuns::no_console().error_stream;
+    EXPECT_TRUE(fs::exists(folder() / "FOTOS_12_345678.JPG"));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace wine_e2e {
 
 namespace {
 
-std::string quoted(const std::string& word) {
+std::string shell_quoted(const std::string& word) {
     std::string out = "'";
     for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
@@ -123,16 +123,23 @@ WineSession::~WineSession() {
 }
 
 int WineSession::wine_env(const std::string& command) {
-    std::string line = quoted((tools_ / "wine-env").string()) + " " + quoted(prefix_.string()) + " " + command;
+    std::string line = shell_quoted((tools_ / "wine-env").string()) + " " + shell_quoted(prefix_.string()) + " " + command;
     int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int WineSession::run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& log) {
-    std::string command = "wine " + quoted(program.string());
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    return wine_env(command + " >" + quoted(log.string()) + " 2>&1");
+    std::string command = "wine " + shell_quoted(program.string());
+    for (const std::string& argument : arguments) command += " " + shell_quoted(argument);
+    return wine_env(command + " >" + shell_quoted(log.string()) + " 2>&1");
+}
+
+int WineSession::run_without_console(const std::filesystem::path& program, const std::filesystem::path& directory,
+                                     const std::filesystem::path& out, const std::filesystem::path& err) {
+    std::string inner = "cd " + shell_quoted(directory.string()) + " && exec wine " + shell_quoted(program.string()) +
+                        " </dev/null >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+    return wine_env("setsid -w sh -c " + shell_quoted(inner));
 }
 
 }  // namespace wine_e2e

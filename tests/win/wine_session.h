@@ -46,6 +46,11 @@ public:
     int run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
             const std::filesystem::path& log);
 
+    // Runs a Windows program in `directory` with no terminal and no console, its input empty
+    // and its output streams going to files; its exit code.
+    int run_without_console(const std::filesystem::path& program, const std::filesystem::path& directory,
+                            const std::filesystem::path& out, const std::filesystem::path& err);
+
 private:
     int wine_env(const std::string& command);
 
