@@ -14,7 +14,7 @@ MemoryProbe::~MemoryProbe() {
     if (pipe_[1] >= 0) close(pipe_[1]);
 }
 
-bool MemoryProbe::read(std::uintptr_t address, void* out, std::size_t size) {
+bool MemoryProbe::read(std::uint64_t address, void* out, std::size_t size) {
     if (pipe_[1] < 0) return false;
     ssize_t sent = ::write(pipe_[1], reinterpret_cast<const void*>(address), size);
     if (sent != static_cast<ssize_t>(size)) {
@@ -26,7 +26,7 @@ bool MemoryProbe::read(std::uintptr_t address, void* out, std::size_t size) {
 
 // The word goes through the pipe and back into its own place: the kernel refuses the copy
 // back when the page cannot be written.
-bool MemoryProbe::writable(std::uintptr_t address) {
+bool MemoryProbe::writable(std::uint64_t address) {
     std::uint64_t word;
     if (!read(address, &word, sizeof word)) return false;
     if (::write(pipe_[1], &word, sizeof word) != static_cast<ssize_t>(sizeof word)) return false;

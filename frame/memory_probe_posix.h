@@ -6,19 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/crash_dump.h"
+
 namespace frame {
 
-class MemoryProbe {
+class MemoryProbe final : public MemoryAccess {
 public:
     MemoryProbe();
     ~MemoryProbe();
     MemoryProbe(const MemoryProbe&) = delete;
     MemoryProbe& operator=(const MemoryProbe&) = delete;
 
-    // Copies `size` bytes at `address` into `out`; false when any of them cannot be read.
-    bool read(std::uintptr_t address, void* out, std::size_t size);
-    // Whether the word at `address` can be read and written; its contents stay as they are.
-    bool writable(std::uintptr_t address);
+    bool read(std::uint64_t address, void* out, std::size_t size) override;
+    // The word at `address` can be read and written; its contents stay as they are.
+    bool writable(std::uint64_t address) override;
 
 private:
     void drain(std::size_t size);

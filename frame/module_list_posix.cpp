@@ -1,5 +1,7 @@
 #include "frame/module_list_posix.h"
 
+#include "frame/crash_dump.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,7 +58,7 @@ public:
 
     void finish() {
         if (path_size_ == 0) return;
-        out_ << "0x" << Hex{start_, 16} << " 0x" << Hex{end_ - start_, 8} << ' ' << current() << '\n';
+        append_module(out_, start_, end_ - start_, current());
         path_size_ = 0;
     }
 
