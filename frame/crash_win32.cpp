@@ -1,8 +1,174 @@
+// The crash handler on Windows: the unhandled-exception filter writes the report, then lets the
+// platform end the process as it would have without it.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "console/device.h"
+#include "frame/crash_dump.h"
 #include "frame/fatal.h"
+#include "frame/fatal_report.h"
 
 namespace frame {
 
-// Filled in by the crash handler work.
-void install_crash_handler() {}
+namespace {
+
+constexpr unsigned long kExceptionCode = 6005;
+constexpr int kAddressDigits = 2 * sizeof(void*);
+
+char dump_storage[kCrashDumpCapacity];
+
+// Straight to the standard error handle (the console writer is left as it is) and to the
+// failure log through a plain file handle.
+class CrashReportOutput final : public ReportOutput {
+public:
+    CrashReportOutput()
+        : log_(CreateFileA(kFailureLogName, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~CrashReportOutput() {
+        if (log_ != INVALID_HANDLE_VALUE) CloseHandle(log_);
+    }
+    CrashReportOutput(const CrashReportOutput&) = delete;
+    CrashReportOutput& operator=(const CrashReportOutput&) = delete;
+
+    void to_error_stream(std::string_view bytes) override { console::write_standard_error(bytes); }
+    void to_log(std::string_view bytes) override {
+        DWORD written = 0;
+        if (log_ != INVALID_HANDLE_VALUE) WriteFile(log_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+
+private:
+    HANDLE log_;
+};
+
+TimeStamp local_time_now() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return TimeStamp{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+class PointerCheck final : public MemoryAccess {
+public:
+    bool read(std::uint64_t address, void* out, std::size_t size) override {
+        const void* at = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address));
+        if (IsBadReadPtr(at, size)) return false;
+        std::memcpy(out, at, size);
+        return true;
+    }
+    bool writable(std::uint64_t address) override {
+        return !IsBadWritePtr(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), sizeof(void*));
+    }
+};
+
+#if defined(_M_IX86) || defined(__i386__)
+
+// The 32-bit layout: 8-digit registers, the segment registers, 32-bit stack words and frames.
+void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT& c) {
+    PointerCheck memory;
+    auto word = [](DWORD value) { return Hex{value, 8}; };
+    auto segment = [](DWORD value) { return Hex{value & 0xFFFF, 4}; };
+    dump << "\n\n    Exception Code:" << word(record.ExceptionCode)
+         << "\n    Exception Address:" << word(reinterpret_cast<DWORD>(record.ExceptionAddress)) << '\n';
+    dump << "    EAX:" << word(c.Eax) << "  EBX:" << word(c.Ebx) << "  ECX:" << word(c.Ecx) << "  EDX:" << word(c.Edx)
+         << '\n';
+    dump << "    ESI:" << word(c.Esi) << "  EDI:" << word(c.Edi) << "  EBP:" << word(c.Ebp) << '\n';
+    dump << "    CS:EIP:" << segment(c.SegCs) << ':' << word(c.Eip) << "  SS:ESP:" << segment(c.SegSs) << ':'
+         << word(c.Esp) << '\n';
+    dump << "    DS:" << segment(c.SegDs) << "  ES:" << segment(c.SegEs) << "  FS:" << segment(c.SegFs)
+         << "  GS:" << segment(c.SegGs) << '\n';
+    dump << "    Flags:" << word(c.EFlags) << '\n';
+
+    dump << "    CS:EIP:";
+    for (DWORD i = 0; i < 16; ++i) {
+        std::uint8_t byte;
+        if (!memory.read(c.Eip + i, &byte, 1)) break;
+        dump << ' ' << Hex{byte, 2};
+    }
+    dump << "\n    SS:ESP:";
+    for (DWORD i = 0; i < 16; ++i) {
+        DWORD value;
+        if (!memory.read(c.Esp + 4 * i, &value, 4)) break;
+        dump << ' ' << word(value);
+    }
+    dump << "\n\n";
+
+    dump << "    C stack:\n    EIP:     EBP:       Frame: OldEBP, RetAddr, Params...\n";
+    DWORD eip = c.Eip, ebp = c.Ebp, previous = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        DWORD saved_ebp, return_address;
+        if (ebp % 4 != 0 || ebp <= previous || !memory.writable(ebp) || !memory.read(ebp, &saved_ebp, 4)) break;
+        dump << "    " << word(eip) << ' ' << word(ebp) << "  " << ' ' << word(saved_ebp);
+        if (!memory.read(ebp + 4, &return_address, 4)) {
+            dump << '\n';
+            break;
+        }
+        dump << ' ' << word(return_address);
+        for (DWORD i = 0; i < 8; ++i) {
+            DWORD parameter;
+            if (!memory.read(ebp + 8 + 4 * i, &parameter, 4)) break;
+            dump << ' ' << word(parameter);
+        }
+        dump << '\n';
+        previous = ebp;
+        eip = return_address;
+        ebp = saved_ebp;
+    }
+    dump << "\n\nModules:\n";
+}
+
+#else
+
+void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT& c) {
+    const ProcessorState state{
+        .exception_code = static_cast<std::uint32_t>(record.ExceptionCode),
+        .exception_address = reinterpret_cast<std::uint64_t>(record.ExceptionAddress),
+        .rax = c.Rax, .rbx = c.Rbx, .rcx = c.Rcx, .rdx = c.Rdx, .rsi = c.Rsi, .rdi = c.Rdi, .rbp = c.Rbp,
+        .rsp = c.Rsp, .r8 = c.R8, .r9 = c.R9, .r10 = c.R10, .r11 = c.R11, .r12 = c.R12, .r13 = c.R13,
+        .r14 = c.R14, .r15 = c.R15, .rip = c.Rip,
+        .cs = c.SegCs, .ss = c.SegSs, .fs = c.SegFs, .gs = c.SegGs,
+        .flags = static_cast<std::uint32_t>(c.EFlags),
+    };
+    PointerCheck memory;
+    append_crash_dump(dump, state, memory);
+}
+
+#endif
+
+// Looked up at the time of the fault; without them the list is left out.
+void append_module_list(TextBuffer& dump) {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (!kernel) return;
+    using Snapshot = HANDLE(WINAPI*)(DWORD, DWORD);
+    using Walk = BOOL(WINAPI*)(HANDLE, tagMODULEENTRY32*);
+    auto snapshot = reinterpret_cast<Snapshot>(reinterpret_cast<void*>(GetProcAddress(kernel, "CreateToolhelp32Snapshot")));
+    auto first = reinterpret_cast<Walk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32First")));
+    auto next = reinterpret_cast<Walk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32Next")));
+    if (!snapshot || !first || !next) return;
+    HANDLE modules = snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    if (modules == INVALID_HANDLE_VALUE) return;
+    tagMODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = first(modules, &entry); more; more = next(modules, &entry))
+        dump << "0x" << Hex{reinterpret_cast<std::uintptr_t>(entry.modBaseAddr), kAddressDigits} << " 0x"
+             << Hex{entry.modBaseSize, 8} << ' ' << entry.szExePath << '\n';
+    CloseHandle(modules);
+}
+
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
+    TextBuffer dump(dump_storage);
+    append_dump(dump, *exception->ExceptionRecord, *exception->ContextRecord);
+    append_module_list(dump);
+    {
+        CrashReportOutput out;
+        write_unrecoverable_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+void install_crash_handler() { SetUnhandledExceptionFilter(on_unhandled_exception); }
 
 }  // namespace frame
