@@ -1,0 +1,101 @@
+#include "crash_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+namespace frame_test {
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+        lines.push_back(text.substr(begin, end - begin));
+    lines.push_back(text.substr(begin));
+    return lines;
+}
+
+std::uint64_t hex(const std::string& digits) { return std::stoull(digits, nullptr, 16); }
+
+}  // namespace
+
+bool Dump::in_module(const std::string& path, std::uint64_t address) const {
+    for (const std::string& line : modules) {
+        std::istringstream fields(line);
+        std::string base, size;
+        fields >> base >> size;
+        std::string module_path;
+        std::getline(fields >> std::ws, module_path);
+        const std::uint64_t start = hex(base.substr(2));
+        if (module_path == path && address >= start && address < start + hex(size.substr(2))) return true;
+    }
+    return false;
+}
+
+Dump read_crash_report(const std::string& error_stream, const std::string& trace_line) {
+    const std::string H16 = "[0-9A-F]{16}", H8 = "[0-9A-F]{8}", H4 = "[0-9A-F]{4}";
+    const std::vector<std::string> head = {
+        "\r",
+        "Unrecoverable error 6005: Exception error: ",
+        "",
+        "    Exception Code:(" + H8 + ")",
+        "    Exception Address:(" + H16 + ")",
+        "    RAX:" + H16 + "  RBX:" + H16 + "  RCX:" + H16 + "  RDX:" + H16,
+        "    RSI:" + H16 + "  RDI:" + H16 + "  RBP:" + H16,
+        "    R8:" + H16 + "  R9:" + H16 + "  R10:" + H16 + "  R11:" + H16,
+        "    R12:" + H16 + "  R13:" + H16 + "  R14:" + H16 + "  R15:" + H16,
+        "    CS:RIP:" + H4 + ":(" + H16 + ")  SS:RSP:" + H4 + ":" + H16,
+        "    FS:" + H4 + "  GS:" + H4,
+        "    Flags:" + H8,
+        "    CS:RIP:((?: [0-9A-F]{2}){0,16})",
+        "    SS:RSP:(?: " + H16 + "){0,16}",  // none when the stack pointer has run off its stack
+        "",
+        "    C stack:",
+        "    RIP:             RBP:               Frame: OldRBP, RetAddr, Params...",
+    };
+    const std::regex frame_line("    (" + H16 + ") " + H16 + "   " + H16 + "(?: " + H16 + "){0,9}");
+    const std::regex module_line("0x" + H16 + " 0x" + H8 + " \\S.*");
+
+    Dump dump;
+    const std::vector<std::string> lines = lines_of(error_stream);
+    std::size_t at = 0;
+    for (const std::string& pattern : head) {
+        std::smatch match;
+        if (at >= lines.size() || !std::regex_match(lines[at], match, std::regex(pattern))) {
+            ADD_FAILURE() << "line " << at << " does not match " << pattern << " in:\n" << error_stream;
+            return dump;
+        }
+        if (at == 3) dump.code = hex(match[1]);
+        if (at == 4) dump.address = hex(match[1]);
+        if (at == 9) dump.rip = hex(match[1]);
+        if (at == 12) dump.instruction_bytes = match[1].length() ? match[1].str().substr(1) : "";
+        ++at;
+    }
+    for (std::smatch match; at < lines.size() && std::regex_match(lines[at], match, frame_line); ++at)
+        dump.frame_rips.push_back(hex(match[1]));
+    for (const std::string line : {"", "", "Modules:"}) {
+        EXPECT_EQ(at < lines.size() ? lines[at] : "<end>", line) << "line " << at << " in:\n" << error_stream;
+        ++at;
+    }
+    for (; at < lines.size() && std::regex_match(lines[at], module_line); ++at) dump.modules.push_back(lines[at]);
+    const std::vector<std::string> tail = {"\r", trace_line, ""};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(std::min(at, lines.size())), lines.end()),
+              tail)
+        << error_stream;
+    return dump;
+}
+
+std::string as_logged(const std::string& error_stream) {
+    std::string log;
+    for (std::size_t i = 2; i < error_stream.size(); ++i) {
+        if (error_stream[i] == '\n' && error_stream[i - 1] != '\r') log += '\r';
+        log += error_stream[i];
+    }
+    return log;
+}
+
+}  // namespace frame_test
