@@ -115,6 +115,9 @@ public:
         changed_.right = std::max(changed_.right, col + count - 1);
     }
 
+    // The writer resends the scrolled rows instead: a console scroll would keep the cells taken
+    // over at start as the console showed them, where a redraw shows them as read back, and
+    // with most rows blank the redraw sends little and measured no slower.
     bool scroll_up(int /*rows*/, DeviceCell /*fill*/) override { return false; }
 
     void move_cursor(Point position) override {
