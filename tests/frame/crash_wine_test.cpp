@@ -1,0 +1,105 @@
+// The last-resort reports of the Windows build under Wine: a start routine that crashes reaches
+// the unhandled-exception filter, and one that fails writes the unrecoverable-error report.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "crash_report.h"
+#include "failure_log.h"
+#include "wine_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kWindowsBuild = FOTOREN_WINDOWS_BUILD;
+const fs::path kWork = FRAME_WINE_WORK;
+const fs::path kTools = FOTOREN_TOOLS;
+const fs::path kCrashProgram = kWindowsBuild / "tests/win/crash_program.exe";
+const fs::path kLauncher = kWindowsBuild / "tests/win/launcher.exe";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Local time now, as seconds since the epoch read in local time.
+std::time_t local_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return now + local.tm_gmtoff;
+}
+
+class WineLastResort : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session_ = std::make_unique<wine_e2e::WineSession>(kTools, kWork);
+    }
+    static void TearDownTestSuite() { session_.reset(); }
+
+    void SetUp() override {
+        for (const fs::path& program : {kCrashProgram, kLauncher})
+            ASSERT_TRUE(fs::exists(program)) << program << " is missing: build it with `make windows`";
+        ASSERT_EQ(session_->problem(), "");
+        folder_ = kWork / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    // Runs the routine in a console without a window; its exit code.
+    int run(const std::string& routine) {
+        return session_->run(kLauncher,
+                             {wine_e2e::windows_path(kCrashProgram), routine, wine_e2e::windows_path(folder_)},
+                             folder_ / "wine.log");
+    }
+
+    std::string error_stream() const { return read_file(folder_ / "err.txt"); }
+
+    void expect_logged(const std::string& report) const {
+        std::vector<std::string> entries = frame_test::log_entries(read_file(folder_ / "vt_out.log"));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(frame_test::IsLogEntry(entries[0], wine_e2e::windows_path(fs::canonical(kCrashProgram)),
+                                           local_now(), report));
+    }
+
+    static std::unique_ptr<wine_e2e::WineSession> session_;
+    fs::path folder_;
+};
+
+std::unique_ptr<wine_e2e::WineSession> WineLastResort::session_;
+
+TEST_F(WineLastResort, AccessViolationReachesTheFilterThenThePlatformEndsTheProcess) {
+    const int code = run("access-violation");
+
+    EXPECT_EQ(code, 0xC0000005 & 0xFF) << "the exit code is the exception code's low byte";
+    const std::string report = error_stream();
+    frame_test::Dump dump = frame_test::read_crash_report(report, "Called from MAIN(3) in crash_program");
+    EXPECT_EQ(dump.code, 0xC0000005u);
+    EXPECT_EQ(dump.address, dump.rip);
+    EXPECT_TRUE(dump.instruction_bytes.starts_with("8B")) << "a load: " << dump.instruction_bytes;
+    EXPECT_TRUE(dump.in_module(wine_e2e::windows_path(fs::canonical(kCrashProgram)), dump.rip));
+    ASSERT_FALSE(dump.frame_rips.empty());
+    EXPECT_EQ(dump.frame_rips[0], dump.rip);
+    expect_logged(frame_test::as_logged(report));
+}
+
+TEST_F(WineLastResort, UnrecoverableErrorReportsAndExitsWithOne) {
+    const int code = run("unrecoverable");
+
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(error_stream(),
+              "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n"
+              "Called from MAIN(7) in crash_program\n");
+    expect_logged(
+        "Unrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n"
+        "Called from MAIN(7) in crash_program\r\n");
+}
+
+}  // namespace
