@@ -1,6 +1,9 @@
 #include "wine_session.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -114,12 +117,23 @@ WineSession::WineSession(std::filesystem::path tools, std::filesystem::path work
         problem_ = "the Wine prefix " + prefix_.string() + " could not be made";
         return;
     }
+    users_lock_ = open((prefix_ / ".sessions").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (users_lock_ >= 0) flock(users_lock_, LOCK_SH);
     // One server for the whole session saves its start-up on every program run.
-    server_started_ = wine_env("wineserver -p") == 0;
+    wine_env("wineserver -p");
 }
 
+// Stopping the server ends every program of the prefix, so only the last session to end stops
+// it. Trying again after letting go makes sure one of two sessions ending at once does.
 WineSession::~WineSession() {
-    if (server_started_) wine_env("wineserver -k");
+    if (users_lock_ < 0) return;
+    bool last = flock(users_lock_, LOCK_EX | LOCK_NB) == 0;
+    if (!last) {
+        flock(users_lock_, LOCK_UN);
+        last = flock(users_lock_, LOCK_EX | LOCK_NB) == 0;
+    }
+    if (last) wine_env("wineserver -k");
+    close(users_lock_);
 }
 
 int WineSession::wine_env(const std::string& command) {

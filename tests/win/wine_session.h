@@ -56,7 +56,7 @@ private:
 
     std::filesystem::path tools_, prefix_;
     std::string problem_;
-    bool server_started_ = false;
+    int users_lock_ = -1;  // shared by every session on the prefix while it lasts
 };
 
 }  // namespace wine_e2e
