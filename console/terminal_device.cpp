@@ -16,6 +16,7 @@
 
 #include "console/device.h"
 #include "console/terminal_device.h"
+#include "files/names_posix.h"
 
 namespace console {
 
@@ -53,20 +54,6 @@ long long now_ms() {
 
 // ANSI colour number of a 3-bit colour whose bits are blue 1, green 2, red 4.
 int ansi(int colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
-
-void append_utf8(std::string& out, char16_t unit) {
-    if (unit == 0x7F) unit = kDeleteStandIn;
-    if (unit < 0x80) {
-        out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        out += static_cast<char>(0xC0 | (unit >> 6));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (unit >> 12));
-        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-}
 
 // Signals that end the process while it holds the terminal: hand the terminal back first.
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
@@ -127,7 +114,8 @@ public:
         go_to(Point{row, col});
         for (int i = 0; i < count; ++i) {
             set_colour(cells[i].colour);
-            append_utf8(output_, cells[i].unit);
+            char16_t unit = cells[i].unit;
+            files::append_utf8(output_, unit == 0x7F ? kDeleteStandIn : unit);
         }
         at_.col += count;
         // After the last column the terminal waits to wrap; only an absolute move is safe then.

@@ -17,6 +17,9 @@ frame::Text decode_name(std::string_view utf8);
 // Text, up to its first zero byte -> UTF-8 name.
 std::string encode_name(std::string_view text);
 
+// Appends the UTF-8 form of a character of the Basic Multilingual Plane.
+void append_utf8(std::string& out, char32_t character);
+
 // Decodes UTF-8 into characters; each invalid byte yields U+FFFD. Used by the mask matcher too.
 std::u32string decode_utf8(std::string_view utf8);
 

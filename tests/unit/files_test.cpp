@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -144,11 +145,20 @@ TEST_F(InTempDir, FailedRenamesLeaveBothNamesAsTheyWere) {
 }
 
 TEST_F(InTempDir, RenameInReadOnlyDirectoryIsAccessDenied) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     make("a.JPG");
-    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(files::FRENAME("a.JPG", "b"), -1);
-    EXPECT_EQ(files::FERROR(), 5);
+    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    // Root may write anywhere, so the rename runs in a child without privileges.
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(files::FRENAME("a.JPG", "b") == -1 ? files::FERROR() : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_TRUE(fs::exists("a.JPG"));
 }
 
 }  // namespace
