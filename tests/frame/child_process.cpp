@@ -57,6 +57,7 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        modes_at_start_ = terminal_modes();
     } else if (pipe2(out, O_CLOEXEC) != 0) {
         fail("pipe");
     }

@@ -29,7 +29,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The terminal's current modes (in a terminal only).
+    // The terminal's modes before the child started, and now (in a terminal only).
+    const termios& modes_at_start() const { return modes_at_start_; }
     termios terminal_modes() const;
     // Collects output until `text` has reached the terminal or the time is up.
     bool wait_for_terminal_output(std::string_view text, int timeout_ms = 10000);
@@ -47,6 +48,7 @@ private:
 
     pid_t pid_ = -1;
     int master_ = -1, slave_ = -1;  // the terminal's two sides; the slave is held for its modes
+    termios modes_at_start_{};
     int out_pipe_ = -1, err_pipe_ = -1;
     std::string terminal_, out_, err_;
     std::size_t answered_queries_ = 0;

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne) {
     ChildProcess child(options("unrecoverable"));
-    const termios found = child.terminal_modes();
+    const termios& found = child.modes_at_start();
     int status = child.wait();
 
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -91,7 +91,7 @@ class Fault : public LastResort, public testing::WithParamInterface<FaultCase> {
 TEST_P(Fault, IsDumpedAndLoggedThenEndsTheProcessWithItsSignal) {
     const FaultCase& c = GetParam();
     ChildProcess child(options(c.routine));
-    const termios found = child.terminal_modes();
+    const termios& found = child.modes_at_start();
     int status = child.wait();
 
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Routines, Fault,
 
 TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     ChildProcess child(options("print-and-wait"));
-    const termios found = child.terminal_modes();
+    const termios& found = child.modes_at_start();
     ASSERT_TRUE(child.wait_for_terminal_output("ready"));
     EXPECT_EQ(child.terminal_modes().c_lflag & (ICANON | ECHO), 0u) << "the program holds the terminal";
 
