@@ -2,6 +2,7 @@
 BUILD     ?= build
 BUILD_WIN ?= build-win
 JOBS      ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 
 DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 wine wine64
@@ -25,7 +26,9 @@ windows:
 	cmake --build $(BUILD_WIN) -j $(JOBS)
 
 # Runs the program in DIR, or in a fresh demo directory of sample pictures.
-run: deps build
+run: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target fotoren >/dev/null
 	@tools/run-demo $(BUILD)/fotoren $(DIR)
 
 test: deps deps-windows build windows
