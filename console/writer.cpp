@@ -12,6 +12,7 @@ constexpr int kStartRows = 24, kStartCols = 80;
 }  // namespace
 
 Writer::Writer(std::unique_ptr<Device> device) : device_(std::move(device)) {
+    chunk_.reserve(kChunk);
     resize(kStartRows, kStartCols);
     resynchronise();
     colour_ = kColour;
@@ -108,7 +109,8 @@ void Writer::write(std::string_view bytes) {
     cursor_.col = std::min(cursor_.col, last_col);
 
     Point work = cursor_;
-    std::string chunk;
+    std::string& chunk = chunk_;
+    chunk.clear();
     bool display = false, bell = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char byte = bytes[i];

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +86,7 @@ private:
     CursorShape sent_shape_ = CursorShape::normal;
     std::uint8_t colour_ = kColour;
     int open_streams_ = 0;
+    std::string chunk_;              // bytes waiting for the next display step; kept for its storage
     std::vector<DeviceCell> span_;  // scratch for converting one row's changed span
 };
 

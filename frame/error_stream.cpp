@@ -1,7 +1,6 @@
 #include "frame/error_stream.h"
 
 #include "console/device.h"
-#include "console/print.h"
 #include "console/writer.h"
 #include "frame/vm.h"
 
@@ -15,15 +14,5 @@ void write_error_stream(std::string_view bytes) {
     if (writer) writer->end_stream();
 }
 
-void OUTERR(std::initializer_list<Value> values) {
-    Text text;
-    bool first = true;
-    for (const Value& value : values) {
-        if (!first) text += ' ';
-        first = false;
-        text += console::text_of(value);
-    }
-    write_error_stream(text);
-}
 
 }  // namespace frame

@@ -37,14 +37,17 @@ private:
     std::FILE* file_;
 };
 
-// The error stream goes through the console writer's stream bracket.
+// The error stream's part is gathered and written once through the console writer's stream
+// bracket, so the console is taken back over once rather than after every line.
 class ExitReportOutput final : public ReportOutput {
 public:
-    void to_error_stream(std::string_view bytes) override { write_error_stream(bytes); }
+    ~ExitReportOutput() { write_error_stream(error_stream_); }
+    void to_error_stream(std::string_view bytes) override { error_stream_ += bytes; }
     void to_log(std::string_view bytes) override { log_.write(bytes); }
 
 private:
     FailureLog log_;
+    Text error_stream_;
 };
 
 TimeStamp local_time_now() {

@@ -48,11 +48,12 @@ Text failure_message(const Fault& fault) {
 
 void DEFERROR(const Fault& fault) {
     const char* const kLineEnd = "\r\n";
-    write_error_stream(kLineEnd + failure_message(fault));
+    Text report = kLineEnd + failure_message(fault);
     // Level 0 is DEFERROR and level 1 the handler block: the trace starts at the raiser.
     for (int level = 2; *PROCNAME(level) != '\0'; ++level)
-        write_error_stream(Text(kLineEnd) + "Called from " + PROCNAME(level) + "(" +
-                           std::to_string(PROCLINE(level)) + ")  ");
+        report += Text(kLineEnd) + "Called from " + PROCNAME(level) + "(" + std::to_string(PROCLINE(level)) + ")  ";
+    // One write, so the console is taken back over once rather than after every line.
+    write_error_stream(report);
     ERRORLEVEL(1);
     __QUIT();
 }

@@ -13,6 +13,7 @@
 #include "wine_session.h"
 
 namespace fs = std::filesystem;
+using wine_e2e::read_file;
 
 namespace {
 
@@ -21,13 +22,6 @@ const fs::path kWork = FRAME_WINE_WORK;
 const fs::path kTools = FOTOREN_TOOLS;
 const fs::path kCrashProgram = kWindowsBuild / "tests/win/crash_program.exe";
 const fs::path kLauncher = kWindowsBuild / "tests/win/launcher.exe";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Local time now, as seconds since the epoch read in local time.
 std::time_t local_now() {

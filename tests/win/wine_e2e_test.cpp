@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 using wine_e2e::ConsoleDump;
+using wine_e2e::read_file;
 using wine_e2e::windows_path;
 
 namespace {
@@ -52,13 +53,6 @@ const std::string kNoConsole = "no_console";
 
 fs::path case_folder(const std::string& name) { return kWork / "cases" / name; }
 fs::path listed_folder(const std::string& name) { return case_folder(name) / "dir"; }
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string driver_script() {
     std::string script;

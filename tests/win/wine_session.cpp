@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace wine_e2e {
@@ -49,6 +50,13 @@ std::string to_utf8(const std::u32string& s) {
 }
 
 }  // namespace
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 std::string ConsoleDump::row(int r) const {
     std::u32string line = text.at(static_cast<std::size_t>(r));

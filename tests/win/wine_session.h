@@ -28,6 +28,9 @@ struct ConsoleDump {
 // Dumps by case name, parsed from the driver's output.
 std::map<std::string, ConsoleDump> parse_dumps(const std::string& utf8);
 
+// The whole file as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 // A Windows path on Wine's drive Z: for a Linux path.
 std::string windows_path(const std::filesystem::path& path);
 
