@@ -2,53 +2,64 @@
 
 #include "app/substr.h"
 #include "console/print.h"
+#include "core/machine.h"
 #include "files/listing.h"
 #include "files/rename.h"
-#include "frame/vm.h"
 
 namespace app {
 
 using console::QOUT;
 using console::QQOUT;
+using core::operations;
+using core::Value;
 using files::ADIR;
 using files::FRENAME;
-using frame::Value;
 
-// Each statement carries its number, which call traces and reports show.
-Value MAIN(const frame::List& /*arguments*/) {
-    frame::Activation routine("MAIN", kModule);
+// Each statement carries its number, which call traces and reports show, and counts its
+// elementary operations: the marker (`at`), operations without an effect of their own, and one
+// operation for each call, carried out right after it is counted.
+Value MAIN(const core::List& /*arguments*/) {
+    core::Activation routine("MAIN", kModule);
     auto at = [&](std::uint16_t statement) { routine.at(statement); };
+    auto call = [] { operations(1); };
 
     Value MASCARA, LISTA, NA, N, ATUAL, NOVO;
 
-    at(24); QOUT({" "});
-    at(25); QOUT({"Carregando o programa ... "});
-    at(27); // __SETCENTURY("ON"): no date is shown, so nothing to do
-    at(32); MASCARA = "*.JPG";
-    at(34); LISTA = frame::new_list(ADIR(MASCARA));
-    at(36); ADIR(MASCARA, &LISTA);
-    at(37); NA = static_cast<double>(ADIR(MASCARA));
-    at(42); QOUT({"INICIO ========================="});
-    at(44); N = 1.0;
-    while (at(44), N.number() <= NA.number()) {
-        at(45); QOUT({"-----> "});
-        at(46); QQOUT({frame::element(LISTA.list(), N.number())});
-        at(44); N = N.number() + 1;
+    at(24); operations(2); call(); QOUT({" "});
+    at(25); operations(2); call(); QOUT({"Carregando o programa ... "});
+    at(27); operations(3);  // __SETCENTURY("ON"): no date is shown, so nothing to do
+    at(32); operations(2); MASCARA = "*.JPG";
+    at(34); operations(4); call(); const int count = ADIR(MASCARA);
+            operations(2); call(); LISTA = core::new_list(static_cast<std::size_t>(count));
+    at(36); operations(3); call(); ADIR(MASCARA, &LISTA); operations(1);
+    at(37); operations(2); call(); NA = static_cast<double>(ADIR(MASCARA)); operations(1);
+    at(42); operations(2); call(); QOUT({"INICIO ========================="});
+    at(44); operations(4); N = 1.0;
+    for (;;) {
+        operations(3); if (!(N.number() <= NA.number())) break;
+        at(45); operations(2); call(); QOUT({"-----> "});
+        at(46); operations(3); call(); const Value& entry = core::element(LISTA.list(), N.number());
+                call(); QQOUT({entry});
+        at(44); operations(4); N = N.number() + 1;
     }
-    at(49); QOUT({"============================= FIM"});
-    at(54); QOUT({" "});
-    at(55); QOUT({" "});
-    at(57); N = 1.0;
-    while (at(57), N.number() <= NA.number()) {
-        at(58); ATUAL = frame::element(LISTA.list(), N.number());
-        at(59); NOVO = frame::join(SUBSTR(ATUAL, 7.0, 2.0), SUBSTR(ATUAL, 10.0, 10.0));
-        at(60); QOUT({ATUAL});
-        at(61); QQOUT({" -> "});
-        at(62); QQOUT({NOVO});
-        at(64); FRENAME(ATUAL, NOVO);
-        at(57); N = N.number() + 1;
+    at(49); operations(2); call(); QOUT({"============================= FIM"});
+    at(54); operations(2); call(); QOUT({" "});
+    at(55); operations(2); call(); QOUT({" "});
+    at(57); operations(4); N = 1.0;
+    for (;;) {
+        operations(3); if (!(N.number() <= NA.number())) break;
+        at(58); operations(2); call(); ATUAL = core::element(LISTA.list(), N.number()); operations(1);
+        at(59); operations(4); call(); Value first = SUBSTR(ATUAL, 7.0, 2.0);
+                operations(4); call(); Value second = SUBSTR(ATUAL, 10.0, 10.0);
+                call(); NOVO = core::join(first, second); operations(1);
+        at(60); operations(2); call(); QOUT({ATUAL});
+        at(61); operations(2); call(); QQOUT({" -> "});
+        at(62); operations(2); call(); QQOUT({NOVO});
+        at(64); operations(3); call(); FRENAME(ATUAL, NOVO);
+        at(57); operations(4); N = N.number() + 1;
     }
-    at(72); return frame::Empty{};
+    at(72); operations(3);
+    return core::Empty{};
 }
 
 }  // namespace app

@@ -1,7 +1,7 @@
 // The renaming run.
 #pragma once
 
-#include "frame/value.h"
+#include "core/value.h"
 
 namespace app {
 
@@ -10,6 +10,6 @@ inline constexpr const char* kModule = "fotoren";
 
 // Lists the *.JPG files of the current directory, prints them between a header and a footer,
 // then announces and attempts each rename. Arguments are ignored.
-frame::Value MAIN(const frame::List& arguments);
+core::Value MAIN(const core::List& arguments);
 
 }  // namespace app

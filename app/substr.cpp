@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/faults.h"
-#include "frame/vm.h"
+#include "core/fault.h"
+#include "core/machine.h"
 
 namespace app {
 
-using frame::Text;
-using frame::Value;
+using core::Text;
+using core::Value;
 
 Value SUBSTR(const Value& text, const Value& start, const std::optional<Value>& length) {
-    frame::Activation routine("SUBSTR", "");
+    core::Activation routine("SUBSTR", "");
     if (!text.is_text() || !start.is_number() || (length && !length->is_number())) {
-        frame::List args{text, start};
+        core::List args{text, start};
         if (length) args.push_back(*length);
-        frame::raise(frame::Fault::argument_error(1110, "SUBSTR", std::move(args)));
+        core::Fault fault = core::Fault::argument_error(1110, "SUBSTR", std::move(args));
+        return core::substitute_or_quit(core::raise(fault));
     }
     const Text& s = text.text();
     const double size = static_cast<double>(s.size());

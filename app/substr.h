@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "frame/value.h"
+#include "core/value.h"
 
 namespace app {
 
 // Raises the argument fault (BASE 1110, "SUBSTR") unless text is text, start a number and the
 // length, when given, a number.
-frame::Value SUBSTR(const frame::Value& text, const frame::Value& start,
-                    const std::optional<frame::Value>& length = std::nullopt);
+core::Value SUBSTR(const core::Value& text, const core::Value& start,
+                    const std::optional<core::Value>& length = std::nullopt);
 
 }  // namespace app

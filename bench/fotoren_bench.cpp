@@ -85,6 +85,7 @@ public:
     void move_cursor(console::Point) override {}
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override {}
+    int read_key(console::Point&) override { return 0; }
     void flush() override {}
     void release() override {}
 

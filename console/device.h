@@ -31,13 +31,17 @@ struct DeviceCell {
     bool operator==(const DeviceCell&) const = default;
 };
 
+// The classic console size: the model's size before the first query, and what a terminal that
+// reports no size is taken to have.
+inline constexpr int kClassicRows = 24, kClassicCols = 80;
+
 struct DeviceState {
     int rows = 0, cols = 0;  // the whole buffer
     Point cursor;
     Rect window;  // the part of the buffer that is visible
 };
 
-enum class CursorShape : std::uint8_t { none = 0, normal = 1, half = 2, full = 3, two_thirds = 4 };
+enum class CursorShape : std::uint8_t { none = 0, normal = 1 };
 
 class Device {
 public:
@@ -59,6 +63,10 @@ public:
     virtual void set_cursor_shape(CursorShape shape) = 0;
     virtual void beep() = 0;
     virtual void flush() = 0;
+
+    // The next key the console holds, without waiting for one: a key code, or 0 when there is
+    // none. A mouse event also gives its position in `mouse`.
+    virtual int read_key(Point& mouse) = 0;
 
     // Hands the console back as it was found (modes, colours, cursor, window).
     virtual void release() = 0;

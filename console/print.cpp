@@ -4,13 +4,12 @@
 #include <cstdio>
 
 #include "console/writer.h"
-#include "frame/vm.h"
 
 namespace console {
 
 namespace {
 
-frame::Text number_text(double number) {
+core::Text number_text(double number) {
     char buffer[64];
     if (std::trunc(number) == number && std::fabs(number) < 1e15)
         std::snprintf(buffer, sizeof buffer, "%.0f", number);
@@ -19,34 +18,38 @@ frame::Text number_text(double number) {
     return buffer;
 }
 
+Writer* target = nullptr;
+
 void console_write(std::string_view bytes) {
-    if (console::Writer* writer = frame::machine().writer) writer->write(bytes);
+    if (target) target->write(bytes);
 }
 
 }  // namespace
 
-frame::Text text_of(const frame::Value& value) {
+void print_to(Writer* writer) { target = writer; }
+
+core::Text text_of(const core::Value& value) {
     struct {
-        frame::Text operator()(const frame::Empty&) { return "NIL"; }
-        frame::Text operator()(const frame::Text& text) { return text; }
-        frame::Text operator()(bool logical) { return logical ? ".T." : ".F."; }
-        frame::Text operator()(double number) { return number_text(number); }
-        frame::Text operator()(const frame::List&) { return {}; }
+        core::Text operator()(const core::Empty&) { return "NIL"; }
+        core::Text operator()(const core::Text& text) { return text; }
+        core::Text operator()(bool logical) { return logical ? ".T." : ".F."; }
+        core::Text operator()(double number) { return number_text(number); }
+        core::Text operator()(const core::List&) { return {}; }
     } visitor;
-    return std::visit(visitor, static_cast<const frame::Value::variant&>(value));
+    return std::visit(visitor, static_cast<const core::Value::variant&>(value));
 }
 
-void QOUT(std::initializer_list<frame::Value> values) {
+void QOUT(std::initializer_list<core::Value> values) {
     console_write("\r\n");
     QQOUT(values);
 }
 
-void QQOUT(std::initializer_list<frame::Value> values) {
+void QQOUT(std::initializer_list<core::Value> values) {
     bool first = true;
-    for (const frame::Value& value : values) {
+    for (const core::Value& value : values) {
         if (!first) console_write(" ");
         first = false;
-        frame::Text text = text_of(value);
+        core::Text text = text_of(value);
         if (!text.empty()) console_write(text);
     }
 }

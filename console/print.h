@@ -3,17 +3,23 @@
 
 #include <initializer_list>
 
-#include "frame/value.h"
+#include "core/value.h"
 
 namespace console {
 
+class Writer;
+
+// Where the printing operations write: the writer the frame started, or nowhere (null), when
+// console writes are lost.
+void print_to(Writer* writer);
+
 // Text of a value as printed: text as is, "NIL" for an empty entry, ".T."/".F.", and nothing
 // for lists.
-frame::Text text_of(const frame::Value& value);
+core::Text text_of(const core::Value& value);
 
 // A line break (carriage return, line feed), then what QQOUT prints.
-void QOUT(std::initializer_list<frame::Value> values = {});
+void QOUT(std::initializer_list<core::Value> values = {});
 // Each value's text, one space between two values, at the cursor.
-void QQOUT(std::initializer_list<frame::Value> values = {});
+void QQOUT(std::initializer_list<core::Value> values = {});
 
 }  // namespace console

@@ -11,40 +11,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "console/device.h"
-#include "console/terminal_device.h"
-#include "files/names_posix.h"
+#include "console/terminal_encoder.h"
+#include "console/terminal_hand_back.h"
+#include "console/vt.h"
+#include "core/posix_write.h"
 
 namespace console {
 
 namespace {
 
 constexpr int kAnswerTimeoutMs = 500;
-constexpr char16_t kDeleteStandIn = 0x2302;  // ⌂, since a terminal would act on U+007F
-const char kResetColours[] = "\x1b[0m";
-const char kShowCursor[] = "\x1b[?25h";
 
-// What the crash handler needs to hand the terminal back; written once at open.
-struct Saved {
-    volatile int out_fd = -1, in_fd = -1;
-    struct termios modes;
-    volatile bool cursor_hidden = false;
-};
-Saved saved;
-
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 long long now_ms() {
     timespec ts;
@@ -52,15 +32,12 @@ long long now_ms() {
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// ANSI colour number of a 3-bit colour whose bits are blue 1, green 2, red 4.
-int ansi(int colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
-
 // Signals that end the process while it holds the terminal: hand the terminal back first.
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
-struct sigaction previous_actions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+struct sigaction previous_actions[std::size(kEndingSignals)];
 
 void end_on_signal(int signal_number) {
-    restore_terminal_after_crash();
+    hand_back_terminal(true);
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
@@ -69,41 +46,64 @@ void hand_back_on_ending_signals() {
     struct sigaction action {};
     action.sa_handler = end_on_signal;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, &previous_actions[i]);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        sigaction(kEndingSignals[i], &action, &previous_actions[i]);
 }
 
 void keep_ending_signals_as_before() {
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
+}
+
+// A cursor position report (ESC [ row ; col R) in `input`: taken out, with the keys around it
+// left in their order. Numbers are bounded, so a hostile answer cannot overflow.
+bool take_cursor_report(std::string& input, Point& position) {
+    for (std::size_t start = input.find("\x1b["); start != std::string::npos; start = input.find("\x1b[", start + 1)) {
+        std::size_t i = start + 2;
+        int numbers[2] = {0, 0};
+        bool ok = true;
+        for (int k = 0; k < 2 && ok; ++k) {
+            const std::size_t first_digit = i;
+            while (i < input.size() && input[i] >= '0' && input[i] <= '9') {
+                if (numbers[k] < 100000) numbers[k] = numbers[k] * 10 + (input[i] - '0');
+                ++i;
+            }
+            const char expected = k == 0 ? ';' : 'R';
+            ok = i > first_digit && i < input.size() && input[i] == expected;
+            ++i;
+        }
+        if (!ok) continue;
+        position = Point{std::max(numbers[0], 1) - 1, std::max(numbers[1], 1) - 1};
+        input.erase(start, i - start);
+        return true;
+    }
+    return false;
 }
 
 class TerminalDevice final : public Device {
 public:
-    TerminalDevice(int out_fd, int in_fd, const termios& modes) : out_(out_fd), in_(in_fd), found_modes_(modes) {
-        output_.reserve(4096);
-    }
+    TerminalDevice(int out_fd, int in_fd) : out_(out_fd), in_(in_fd) {}
     ~TerminalDevice() override { release(); }
 
     bool query(DeviceState& state) override {
         winsize ws{};
         if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return false;
-        // A terminal that reports no size is taken as the classic 24 by 80.
-        rows_ = ws.ws_row > 0 ? ws.ws_row : 24;
-        cols_ = ws.ws_col > 0 ? ws.ws_col : 80;
-        state.rows = rows_;
-        state.cols = cols_;
-        state.window = Rect{0, 0, rows_ - 1, cols_ - 1};
+        // A terminal that reports no size is taken as the classic one.
+        const int rows = ws.ws_row > 0 ? ws.ws_row : kClassicRows;
+        const int cols = ws.ws_col > 0 ? ws.ws_col : kClassicCols;
+        state.rows = rows;
+        state.cols = cols;
+        state.window = Rect{0, 0, rows - 1, cols - 1};
         Point cursor;
         if (ask_cursor(cursor)) {
-            state.cursor = Point{std::min(cursor.row, rows_ - 1), std::min(cursor.col, cols_ - 1)};
-            at_ = state.cursor;
-            at_known_ = true;
+            state.cursor = Point{std::min(cursor.row, rows - 1), std::min(cursor.col, cols - 1)};
+            encoder_.take_over(rows, cols, &state.cursor);
         } else {
             // No answer: take the start of the bottom row and place the cursor explicitly
             // before the first output, so the text lands at the bottom of the window.
-            state.cursor = Point{rows_ - 1, 0};
-            at_known_ = false;
+            state.cursor = Point{rows - 1, 0};
+            encoder_.take_over(rows, cols, nullptr);
         }
-        wanted_ = state.cursor;
         return true;
     }
 
@@ -111,133 +111,86 @@ public:
     ReadBack read_back(const Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
 
     void put(int row, int col, const DeviceCell* cells, int count) override {
-        go_to(Point{row, col});
-        for (int i = 0; i < count; ++i) {
-            set_colour(cells[i].colour);
-            char16_t unit = cells[i].unit;
-            files::append_utf8(output_, unit == 0x7F ? kDeleteStandIn : unit);
-        }
-        at_.col += count;
-        // After the last column the terminal waits to wrap; only an absolute move is safe then.
-        if (at_.col >= cols_) at_known_ = false;
+        encoder_.put(row, col, cells, count);
+        note_colour_set(true);
     }
 
     bool scroll_up(int rows, DeviceCell fill) override {
-        set_colour(fill.colour);  // new rows take the current background
-        if (!at_known_ || at_.row != rows_ - 1) go_to(Point{rows_ - 1, 0});
-        for (int i = 0; i < rows; ++i) output_ += "\r\n";
-        at_ = Point{rows_ - 1, 0};
+        encoder_.scroll_up(rows, fill);
+        note_colour_set(true);
         return true;
     }
 
-    void move_cursor(Point position) override { wanted_ = position; }
+    void move_cursor(Point position) override { encoder_.move_cursor(position); }
 
     void set_cursor_shape(CursorShape shape) override {
-        bool hide = shape == CursorShape::none;
-        output_ += hide ? "\x1b[?25l" : kShowCursor;
-        saved.cursor_hidden = hide;
+        encoder_.set_cursor_visible(shape != CursorShape::none);
+        note_cursor_hidden(shape == CursorShape::none);
     }
 
-    void beep() override { output_ += '\a'; }
+    void beep() override { encoder_.beep(); }
 
     void flush() override {
-        go_to(wanted_);
-        write_all(out_, output_.data(), output_.size());
-        output_.clear();
+        encoder_.finish();
+        send();
+    }
+
+    int read_key(Point& /*mouse*/) override {
+        read_available();
+        return 0;
     }
 
     void release() override {
         if (out_ < 0) return;
-        if (colour_ >= 0) output_ += kResetColours;
-        if (saved.cursor_hidden) output_ += kShowCursor;
-        write_all(out_, output_.data(), output_.size());
-        tcsetattr(in_, TCSADRAIN, &found_modes_);
+        send();
+        hand_back_terminal(false);
         keep_ending_signals_as_before();
-        saved.out_fd = -1;
-        saved.in_fd = -1;
         close(out_);
         close(in_);
         out_ = in_ = -1;
     }
 
 private:
-    // The cheapest move from a known position: CR, CR LF, or a relative step along the row;
-    // an absolute position otherwise (also after the last column, where a wrap is pending).
-    void go_to(Point p) {
-        if (at_known_ && at_ == p) return;
-        char move[32];
-        if (at_known_ && at_.row == p.row && p.col == 0) {
-            std::snprintf(move, sizeof move, "\r");
-        } else if (at_known_ && at_.row + 1 == p.row && p.col == 0) {
-            std::snprintf(move, sizeof move, "\r\n");  // not on the bottom row: no scroll
-        } else if (at_known_ && at_.row == p.row) {
-            int step = p.col - at_.col;
-            char direction = step > 0 ? 'C' : 'D';
-            step = step > 0 ? step : -step;
-            if (step == 1)
-                std::snprintf(move, sizeof move, "\x1b[%c", direction);
-            else
-                std::snprintf(move, sizeof move, "\x1b[%d%c", step, direction);
-        } else {
-            std::snprintf(move, sizeof move, "\x1b[%d;%dH", p.row + 1, p.col + 1);
+    void send() {
+        core::write_all(out_, encoder_.bytes());
+        encoder_.clear();
+    }
+
+    // Whatever the terminal has sent and nobody has read yet, without waiting.
+    void read_available() {
+        char buffer[256];
+        pollfd pfd{in_, POLLIN, 0};
+        while (poll(&pfd, 1, 0) > 0) {
+            const ssize_t n = ::read(in_, buffer, sizeof buffer);
+            if (n <= 0) return;
+            input_.append(buffer, static_cast<std::size_t>(n));
         }
-        output_ += move;
-        at_ = p;
-        at_known_ = true;
     }
 
-    void set_colour(int colour) {
-        if (colour == colour_) return;
-        int fg = colour & 0x0F, bg = (colour >> 4) & 0x0F;
-        char sgr[32];
-        std::snprintf(sgr, sizeof sgr, "\x1b[0;%d;%dm", (fg & 8 ? 90 : 30) + ansi(fg), (bg & 8 ? 100 : 40) + ansi(bg));
-        output_ += sgr;
-        colour_ = colour;
-    }
-
-    // Asks for the cursor position report and waits for it a limited time.
+    // Asks for the cursor position report and waits for it a limited time; keys typed before
+    // or around it stay in the input.
     bool ask_cursor(Point& cursor) {
-        flush_raw();
-        if (!write_all(out_, "\x1b[6n", 4)) return false;
+        send();
+        if (!core::write_all(out_, vt::kCursorQuery)) return false;
         const long long deadline = now_ms() + kAnswerTimeoutMs;
-        std::string answer;
         for (;;) {
-            long long left = deadline - now_ms();
+            if (take_cursor_report(input_, cursor)) return true;
+            const long long left = deadline - now_ms();
             pollfd pfd{in_, POLLIN, 0};
             if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) return false;
-            char c;
-            if (::read(in_, &c, 1) != 1) return false;
-            // Anything before ESC [ (keys typed ahead) is passed over.
-            if (c == '\x1b') answer = c;
-            else if (!answer.empty()) answer += c;
-            int row, col;
-            char end;
-            if (c == 'R' && std::sscanf(answer.c_str(), "\x1b[%d;%d%c", &row, &col, &end) == 3 && end == 'R') {
-                cursor = Point{row - 1, col - 1};
-                return true;
-            }
+            read_available();
         }
-    }
-
-    void flush_raw() {
-        write_all(out_, output_.data(), output_.size());
-        output_.clear();
     }
 
     int out_, in_;
-    termios found_modes_;
-    std::string output_;
-    int rows_ = 24, cols_ = 80;
-    Point at_;             // where the terminal's cursor is, when known
-    bool at_known_ = false;
-    Point wanted_;         // where the writer wants it
-    int colour_ = -1;      // current SGR colour, -1 before the first
+    TerminalEncoder encoder_;
+    std::string input_;  // bytes from the terminal not yet taken
 };
 
 }  // namespace
 
 std::unique_ptr<Device> open_console_device(OpenError& error) {
-    int out_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int out_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (out_fd < 0) {
         error = errno == ENXIO ? OpenError::no_console : OpenError::no_output;
         return nullptr;
@@ -248,7 +201,7 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
         error = OpenError::no_output;
         return nullptr;
     }
-    int in_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int in_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     termios modes;
     if (in_fd < 0 || tcgetattr(in_fd, &modes) != 0) {
         if (in_fd >= 0) close(in_fd);
@@ -258,27 +211,17 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     }
     // Keys come one by one, unechoed, Ctrl+C and Ctrl+S as keys; output processing stays.
     termios raw = modes;
-    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
+    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
+    raw.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    saved.modes = modes;
-    saved.out_fd = out_fd;
-    saved.in_fd = in_fd;
+    hold_terminal(out_fd, in_fd, modes);
     hand_back_on_ending_signals();
     tcsetattr(in_fd, TCSANOW, &raw);
     error = OpenError::none;
-    return std::make_unique<TerminalDevice>(out_fd, in_fd, modes);
+    return std::make_unique<TerminalDevice>(out_fd, in_fd);
 }
 
-void write_standard_error(std::string_view bytes) { write_all(STDERR_FILENO, bytes.data(), bytes.size()); }
-
-void restore_terminal_after_crash() {
-    int out_fd = saved.out_fd, in_fd = saved.in_fd;
-    if (out_fd < 0) return;
-    write_all(out_fd, kResetColours, sizeof kResetColours - 1);
-    if (saved.cursor_hidden) write_all(out_fd, kShowCursor, sizeof kShowCursor - 1);
-    tcsetattr(in_fd, TCSADRAIN, &saved.modes);
-}
+void write_standard_error(std::string_view bytes) { core::write_all(STDERR_FILENO, bytes); }
 
 }  // namespace console

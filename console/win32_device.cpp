@@ -43,16 +43,13 @@ void set_close_item(HMENU menu, bool enabled) {
     auto set_menu_close = reinterpret_cast<BOOL(WINAPI*)(BOOL)>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetConsoleMenuClose")));
     if (set_menu_close) set_menu_close(enabled);
-    EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, SC_CLOSE, static_cast<UINT>(MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)));
 }
 
 CONSOLE_CURSOR_INFO cursor_info(CursorShape shape) {
     switch (shape) {
         case CursorShape::none: return {13, FALSE};
         case CursorShape::normal: return {13, TRUE};
-        case CursorShape::half: return {50, TRUE};
-        case CursorShape::full: return {99, TRUE};
-        case CursorShape::two_thirds: return {66, TRUE};
     }
     return {13, TRUE};
 }
@@ -73,7 +70,7 @@ public:
         if (image_.empty() || info.dwSize.X != cols_ || info.dwSize.Y != rows_) {
             rows_ = info.dwSize.Y;
             cols_ = info.dwSize.X;
-            image_.assign(static_cast<std::size_t>(rows_) * cols_, CHAR_INFO{});
+            image_.assign(static_cast<std::size_t>(rows_ * cols_), CHAR_INFO{});
             changed_ = empty_rect();
         }
         state.rows = rows_;
@@ -132,6 +129,8 @@ public:
 
     void beep() override { Beep(kBellHertz, kBellMilliseconds); }
 
+    int read_key(Point& /*mouse*/) override { return 0; }
+
     void flush() override {
         if (image_.empty()) return;
         if (changed_.top <= changed_.bottom) {
@@ -170,7 +169,7 @@ private:
         return SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
                           static_cast<SHORT>(r.bottom)};
     }
-    CHAR_INFO& at(int row, int col) { return image_[static_cast<std::size_t>(row) * cols_ + col]; }
+    CHAR_INFO& at(int row, int col) { return image_[static_cast<std::size_t>(row * cols_ + col)]; }
 
     Handle output_;
     Handle input_;  // the keyboard reads it; open as long as the device lives

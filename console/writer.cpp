@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
-#include "files/charset.h"
+#include "text/charset.h"
 
 namespace console {
 
 namespace {
 constexpr char kBell = 0x07, kBackspace = 0x08, kLineFeed = 0x0A, kCarriageReturn = 0x0D;
-constexpr int kStartRows = 24, kStartCols = 80;
 }  // namespace
 
 Writer::Writer(std::unique_ptr<Device> device) : device_(std::move(device)) {
     chunk_.reserve(kChunk);
-    resize(kStartRows, kStartCols);
+    resize(kClassicRows, kClassicCols);
     resynchronise();
     colour_ = kColour;
     shape_ = CursorShape::normal;
@@ -24,17 +23,17 @@ Writer::Writer(std::unique_ptr<Device> device) : device_(std::move(device)) {
 Writer::~Writer() { release(); }
 
 void Writer::touch_row(int row) {
-    row_changed_[row] = true;
+    row_changed_[static_cast<std::size_t>(row)] = true;
     changed_ = true;
 }
 
 void Writer::resize(int rows, int cols) {
-    std::vector<Cell> model(static_cast<std::size_t>(rows) * cols, blank());
+    std::vector<Cell> model(static_cast<std::size_t>(rows * cols), blank());
     for (int r = 0; r < std::min(rows, rows_); ++r)
-        for (int c = 0; c < std::min(cols, cols_); ++c) model[static_cast<std::size_t>(r) * cols + c] = cell(r, c);
+        for (int c = 0; c < std::min(cols, cols_); ++c) model[static_cast<std::size_t>(r * cols + c)] = cell(r, c);
     model_ = std::move(model);
     sent_.assign(model_.size(), SentCell{});
-    row_changed_.assign(rows, true);
+    row_changed_.assign(static_cast<std::size_t>(rows), true);
     changed_ = true;
     rows_ = rows;
     cols_ = cols;
@@ -53,15 +52,15 @@ void Writer::resynchronise() {
     std::vector<DeviceCell> cells;
     const Rect& w = state.window;
     Device::ReadBack read = device_->read_back(w, cells);
-    if (read == Device::ReadBack::cells && cells.size() != static_cast<std::size_t>(w.height()) * w.width())
+    if (read == Device::ReadBack::cells && cells.size() != static_cast<std::size_t>(w.height() * w.width()))
         read = Device::ReadBack::failed;
     if (read != Device::ReadBack::failed) {
         for (int r = w.top; r <= w.bottom && r < rows_; ++r) {
             for (int c = w.left; c <= w.right && c < cols_; ++c) {
                 Cell taken = blank();
                 if (read == Device::ReadBack::cells) {
-                    const DeviceCell& dc = cells[static_cast<std::size_t>(r - w.top) * w.width() + (c - w.left)];
-                    taken = Cell{files::byte_from_cell(dc.unit), dc.colour, false};
+                    const DeviceCell& dc = cells[static_cast<std::size_t>((r - w.top) * w.width() + (c - w.left))];
+                    taken = Cell{text::byte_from_cell(dc.unit), dc.colour, false};
                 }
                 model_[index(r, c)] = taken;
                 sent_[index(r, c)] = SentCell{read == Device::ReadBack::cells ? SentCell::State::sent
@@ -78,7 +77,7 @@ void Writer::place(const std::string& chunk) {
     int count = std::min(static_cast<int>(chunk.size()), cols_ - cursor_.col);
     for (int i = 0; i < count; ++i) {
         std::size_t at = index(cursor_.row, cursor_.col + i);
-        model_[at] = Cell{static_cast<std::uint8_t>(chunk[i]), colour_, false};
+        model_[at] = Cell{static_cast<std::uint8_t>(chunk[static_cast<std::size_t>(i)]), colour_, false};
         // A cell the console showed unread is due once written, even with what the model held.
         if (sent_[at].state == SentCell::State::unknown) sent_[at].state = SentCell::State::unsent;
     }
@@ -91,7 +90,7 @@ void Writer::scroll_up(int rows) {
     // instead of a redraw: send what is pending, scroll it, and shift the sent copy alike.
     if (device_live()) {
         send_changed_cells();
-        if (device_->scroll_up(rows, DeviceCell{files::cell_from_byte(fill.byte), fill.colour})) {
+        if (device_->scroll_up(rows, DeviceCell{text::cell_from_byte(fill.byte), fill.colour})) {
             std::move(sent_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(), sent_.begin());
             std::fill(sent_.end() - static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(),
                       SentCell{SentCell::State::sent, fill});
@@ -181,8 +180,8 @@ void Writer::flush() {
 void Writer::send_changed_cells() {
     if (!changed_) return;
     for (int r = 0; r < rows_; ++r) {
-        if (!row_changed_[r]) continue;
-        row_changed_[r] = false;
+        if (!row_changed_[static_cast<std::size_t>(r)]) continue;
+        row_changed_[static_cast<std::size_t>(r)] = false;
         int first = 0;
         while (first < cols_ && !due(index(r, first))) ++first;
         if (first == cols_) continue;
@@ -198,7 +197,7 @@ void Writer::send_changed_cells() {
             span_.clear();
             for (; c <= last && sent_[index(r, c)].state != SentCell::State::unknown; ++c) {
                 const Cell& cell = model_[index(r, c)];
-                span_.push_back(DeviceCell{files::cell_from_byte(cell.byte), cell.colour});
+                span_.push_back(DeviceCell{text::cell_from_byte(cell.byte), cell.colour});
                 sent_[index(r, c)] = SentCell{SentCell::State::sent, cell};
             }
             if (device_live()) device_->put(r, start, span_.data(), static_cast<int>(span_.size()));

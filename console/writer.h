@@ -48,7 +48,7 @@ public:
     const Cell& cell(int row, int col) const { return model_[index(row, col)]; }
 
 private:
-    std::size_t index(int row, int col) const { return static_cast<std::size_t>(row) * cols_ + col; }
+    std::size_t index(int row, int col) const { return static_cast<std::size_t>(row * cols_ + col); }
     bool device_live() const { return device_ && !device_lost_; }
     Cell blank() const { return Cell{' ', colour_, false}; }
 

@@ -9,6 +9,7 @@
 
 #include "files/listing.h"
 #include "files/names_posix.h"
+#include "text/utf8.h"
 
 namespace files {
 
@@ -44,11 +45,11 @@ bool is_directory(int dir_fd, const dirent& entry) {
 
 }  // namespace
 
-std::vector<FoundEntry> search_directory(const frame::Text& mask) {
+std::vector<FoundEntry> search_directory(const core::Text& mask) {
     std::string encoded = encode_name(mask);
     std::size_t slash = encoded.rfind('/');
     std::string directory = slash == std::string::npos ? "." : encoded.substr(0, slash + 1);
-    std::u32string pattern = decode_utf8(slash == std::string::npos ? encoded : encoded.substr(slash + 1));
+    std::u32string pattern = text::decode_utf8(slash == std::string::npos ? encoded : encoded.substr(slash + 1));
 
     std::vector<FoundEntry> found;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
@@ -56,7 +57,7 @@ std::vector<FoundEntry> search_directory(const frame::Text& mask) {
     // readdir ends with nullptr both at the end and on an error; either way the listing stops.
     while (const dirent* entry = readdir(dir.get())) {
         std::string_view name = entry->d_name;
-        if (!matches(pattern, decode_utf8(name))) continue;
+        if (!matches(pattern, text::decode_utf8(name))) continue;
         found.push_back(FoundEntry{decode_name(name), is_directory(dirfd(dir.get()), *entry), name[0] == '.', false});
     }
     return found;

@@ -24,7 +24,7 @@ FoundEntry entry_of(const WIN32_FIND_DATAW& data) {
 
 }  // namespace
 
-std::vector<FoundEntry> search_directory(const frame::Text& mask) {
+std::vector<FoundEntry> search_directory(const core::Text& mask) {
     std::vector<FoundEntry> found;
     WIN32_FIND_DATAW data;
     HANDLE first = FindFirstFileW(encode_name(mask).c_str(), &data);

@@ -1,84 +1,24 @@
 #include "files/names_posix.h"
 
-#include "files/charset.h"
+#include "text/charset.h"
+#include "text/utf8.h"
 
 namespace files {
 
-namespace {
-
-constexpr char32_t kInvalid = 0xFFFD;
-
-// Length of the well-formed UTF-8 sequence at `s`, or 0 when it is not one (overlong forms,
-// surrogates, code points above U+10FFFF and truncated sequences included).
-std::size_t sequence_length(std::string_view s, char32_t& out) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = byte(0);
-    std::size_t length;
-    char32_t c;
-    if (lead < 0x80) {
-        out = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07;
-    } else {
-        return 0;
+core::Text decode_name(std::string_view utf8) {
+    core::Text name;
+    for (char32_t c : text::decode_utf8(utf8)) {
+        if (name.size() == kMaxNameText) break;
+        name += static_cast<char>(text::name_byte_from_unicode(c));
     }
-    if (s.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-    if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
-    out = c;
-    return length;
+    return name;
 }
 
-}  // namespace
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::u32string decode_utf8(std::string_view utf8) {
-    std::u32string out;
-    while (!utf8.empty()) {
-        char32_t c;
-        std::size_t length = sequence_length(utf8, c);
-        if (length == 0) c = kInvalid, length = 1;
-        out += c;
-        utf8.remove_prefix(length);
-    }
-    return out;
-}
-
-frame::Text decode_name(std::string_view utf8) {
-    frame::Text text;
-    for (char32_t c : decode_utf8(utf8)) {
-        if (text.size() == kMaxNameText) break;
-        text += static_cast<char>(name_byte_from_unicode(c));
-    }
-    return text;
-}
-
-std::string encode_name(std::string_view text) {
+std::string encode_name(std::string_view name) {
     std::string out;
-    for (char byte : text) {
+    for (char byte : name) {
         if (byte == '\0') break;
-        append_utf8(out, unicode_from_name_byte(static_cast<std::uint8_t>(byte)));
+        text::append_utf8(out, text::unicode_from_name_byte(static_cast<std::uint8_t>(byte)));
     }
     return out;
 }

@@ -9,14 +9,14 @@ namespace {
 constexpr int kDecodeBuffer = 264;
 }  // namespace
 
-frame::Text decode_name(const wchar_t* name) {
+core::Text decode_name(const wchar_t* name) {
     char buffer[kDecodeBuffer] = {};
     WideCharToMultiByte(CP_ACP, 0, name, -1, buffer, kDecodeBuffer - 1, nullptr, nullptr);
     buffer[kDecodeBuffer - 1] = '\0';
-    return frame::Text(buffer);
+    return core::Text(buffer);
 }
 
-std::wstring encode_name(const frame::Text& text) {
+std::wstring encode_name(const core::Text& text) {
     const char* bytes = text.c_str();  // read up to the first zero byte
     int units = MultiByteToWideChar(CP_ACP, 0, bytes, -1, nullptr, 0);
     if (units <= 0) return std::wstring();

@@ -7,7 +7,7 @@ int file_error_code = 0;
 constexpr int kFileNotFound = 2;
 }  // namespace
 
-int FRENAME(const frame::Value& from, const frame::Value& to) {
+int FRENAME(const core::Value& from, const core::Value& to) {
     if (!from.is_text() || !to.is_text()) {
         file_error_code = kFileNotFound;
         return -1;

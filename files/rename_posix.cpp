@@ -41,7 +41,7 @@ int link_then_unlink(const char* from, const char* to) {
 
 }  // namespace
 
-int rename_entry(const frame::Text& from, const frame::Text& to) {
+int rename_entry(const core::Text& from, const core::Text& to) {
     std::string old_name = encode_name(from), new_name = encode_name(to);
     if (renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     int error = errno;

@@ -21,7 +21,7 @@ int file_error_from(DWORD error) {
 
 }  // namespace
 
-int rename_entry(const frame::Text& from, const frame::Text& to) {
+int rename_entry(const core::Text& from, const core::Text& to) {
     if (MoveFileW(encode_name(from).c_str(), encode_name(to).c_str())) return 0;
     return file_error_from(GetLastError());
 }

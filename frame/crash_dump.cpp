@@ -32,13 +32,13 @@ void append_memory(TextBuffer& dump, const ProcessorState& s, MemoryAccess& memo
     dump << "    CS:RIP:";
     for (int i = 0; i < kInstructionBytes; ++i) {
         std::uint8_t byte;
-        if (!memory.read(s.rip + i, &byte, 1)) break;
+        if (!memory.read(s.rip + static_cast<std::uint64_t>(i), &byte, 1)) break;
         dump << ' ' << Hex{byte, 2};
     }
     dump << "\n    SS:RSP:";
     for (int i = 0; i < kStackWords; ++i) {
         Word value;
-        if (!memory.read(s.rsp + i * sizeof(Word), &value, sizeof value)) break;
+        if (!memory.read(s.rsp + static_cast<std::uint64_t>(i) * sizeof(Word), &value, sizeof value)) break;
         dump << ' ' << word(value);
     }
     dump << "\n\n";
@@ -62,7 +62,7 @@ void append_frame_chain(TextBuffer& dump, const ProcessorState& s, MemoryAccess&
         dump << ' ' << word(return_address);
         for (int i = 0; i < kFrameParameters; ++i) {
             Word parameter;
-            if (!memory.read(rbp + (2 + i) * sizeof(Word), &parameter, sizeof parameter)) break;
+            if (!memory.read(rbp + static_cast<std::uint64_t>(2 + i) * sizeof(Word), &parameter, sizeof parameter)) break;
             dump << ' ' << word(parameter);
         }
         dump << '\n';

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/text_buffer.h"
+#include "core/text_buffer.h"
 
 namespace frame {
+
+using core::Decimal;
+using core::Hex;
+using core::TextBuffer;
 
 inline constexpr std::size_t kCrashDumpCapacity = 8191;
 

@@ -9,7 +9,8 @@
 
 #include <string_view>
 
-#include "console/terminal_device.h"
+#include "console/terminal_hand_back.h"
+#include "core/posix_write.h"
 #include "frame/crash_dump_posix.h"
 #include "frame/fatal.h"
 #include "frame/fatal_report.h"
@@ -27,14 +28,6 @@ char dump_storage[kCrashDumpCapacity];
 // Taken at installation, since local time cannot be asked for inside a signal handler.
 long utc_offset_seconds = 0;
 
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 // Straight to the standard error stream (the console writer is left as it is) and to the
 // failure log through plain file descriptors.
@@ -47,9 +40,9 @@ public:
     CrashReportOutput(const CrashReportOutput&) = delete;
     CrashReportOutput& operator=(const CrashReportOutput&) = delete;
 
-    void to_error_stream(std::string_view bytes) override { write_all(STDERR_FILENO, bytes); }
+    void to_error_stream(std::string_view bytes) override { core::write_all(STDERR_FILENO, bytes); }
     void to_log(std::string_view bytes) override {
-        if (log_ >= 0) write_all(log_, bytes);
+        if (log_ >= 0) core::write_all(log_, bytes);
     }
 
 private:
@@ -105,7 +98,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
         CrashReportOutput out;
         write_unrecoverable_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
     }
-    console::restore_terminal_after_crash();
+    console::hand_back_terminal(true);
     take_default_action(signal);
 }
 
@@ -123,7 +116,7 @@ void install_crash_handler() {
 
     struct sigaction action {};
     action.sa_sigaction = on_fault;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
     // A second fault inside the handler then ends the process at once.
     sigemptyset(&action.sa_mask);
     for (int signal : kFaultSignals) sigaddset(&action.sa_mask, signal);

@@ -62,63 +62,6 @@ public:
     }
 };
 
-#if defined(_M_IX86) || defined(__i386__)
-
-// The 32-bit layout: 8-digit registers, the segment registers, 32-bit stack words and frames.
-void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT& c) {
-    PointerCheck memory;
-    auto word = [](DWORD value) { return Hex{value, 8}; };
-    auto segment = [](DWORD value) { return Hex{value & 0xFFFF, 4}; };
-    dump << "\n\n    Exception Code:" << word(record.ExceptionCode)
-         << "\n    Exception Address:" << word(reinterpret_cast<DWORD>(record.ExceptionAddress)) << '\n';
-    dump << "    EAX:" << word(c.Eax) << "  EBX:" << word(c.Ebx) << "  ECX:" << word(c.Ecx) << "  EDX:" << word(c.Edx)
-         << '\n';
-    dump << "    ESI:" << word(c.Esi) << "  EDI:" << word(c.Edi) << "  EBP:" << word(c.Ebp) << '\n';
-    dump << "    CS:EIP:" << segment(c.SegCs) << ':' << word(c.Eip) << "  SS:ESP:" << segment(c.SegSs) << ':'
-         << word(c.Esp) << '\n';
-    dump << "    DS:" << segment(c.SegDs) << "  ES:" << segment(c.SegEs) << "  FS:" << segment(c.SegFs)
-         << "  GS:" << segment(c.SegGs) << '\n';
-    dump << "    Flags:" << word(c.EFlags) << '\n';
-
-    dump << "    CS:EIP:";
-    for (DWORD i = 0; i < 16; ++i) {
-        std::uint8_t byte;
-        if (!memory.read(c.Eip + i, &byte, 1)) break;
-        dump << ' ' << Hex{byte, 2};
-    }
-    dump << "\n    SS:ESP:";
-    for (DWORD i = 0; i < 16; ++i) {
-        DWORD value;
-        if (!memory.read(c.Esp + 4 * i, &value, 4)) break;
-        dump << ' ' << word(value);
-    }
-    dump << "\n\n";
-
-    dump << "    C stack:\n    EIP:     EBP:       Frame: OldEBP, RetAddr, Params...\n";
-    DWORD eip = c.Eip, ebp = c.Ebp, previous = 0;
-    for (int frame = 0; frame < 20; ++frame) {
-        DWORD saved_ebp, return_address;
-        if (ebp % 4 != 0 || ebp <= previous || !memory.writable(ebp) || !memory.read(ebp, &saved_ebp, 4)) break;
-        dump << "    " << word(eip) << ' ' << word(ebp) << "  " << ' ' << word(saved_ebp);
-        if (!memory.read(ebp + 4, &return_address, 4)) {
-            dump << '\n';
-            break;
-        }
-        dump << ' ' << word(return_address);
-        for (DWORD i = 0; i < 8; ++i) {
-            DWORD parameter;
-            if (!memory.read(ebp + 8 + 4 * i, &parameter, 4)) break;
-            dump << ' ' << word(parameter);
-        }
-        dump << '\n';
-        previous = ebp;
-        eip = return_address;
-        ebp = saved_ebp;
-    }
-    dump << "\n\nModules:\n";
-}
-
-#else
 
 void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT& c) {
     const ProcessorState state{
@@ -134,7 +77,6 @@ void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT
     append_crash_dump(dump, state, memory);
 }
 
-#endif
 
 // Looked up at the time of the fault; without them the list is left out.
 void append_module_list(TextBuffer& dump) {

@@ -4,17 +4,17 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "console/writer.h"
+#include "core/unrecoverable.h"
 #include "frame/error_stream.h"
 #include "frame/fatal_report.h"
-#include "frame/vm.h"
+#include "frame/console_session.h"
 
 namespace frame {
 
 namespace {
 
-Text& path_storage() {
-    static Text path;
+core::Text& path_storage() {
+    static core::Text path;
     return path;
 }
 
@@ -47,7 +47,7 @@ public:
 
 private:
     FailureLog log_;
-    Text error_stream_;
+    core::Text error_stream_;
 };
 
 TimeStamp local_time_now() {
@@ -57,21 +57,20 @@ TimeStamp local_time_now() {
                      local->tm_hour,        local->tm_min,     local->tm_sec};
 }
 
-}  // namespace
-
-void set_program_path(const Text& path) { path_storage() = path; }
-const Text& program_path() { return path_storage(); }
-
-void unrecoverable_error(unsigned long code, const char* text, std::string_view first, std::string_view second) {
+void report_and_exit(unsigned long code, const char* text, std::string_view first, std::string_view second) {
     {
         ExitReportOutput out;
         write_unrecoverable_report(out, local_time_now(), code, text, first, second);
     }
-    if (console::Writer* writer = machine().writer) {
-        machine().writer = nullptr;
-        writer->release();
-    }
+    release_console_writer();
     std::exit(1);
 }
+
+}  // namespace
+
+void install_unrecoverable_report() { core::set_unrecoverable_handler(report_and_exit); }
+
+void set_program_path(const core::Text& path) { path_storage() = path; }
+const core::Text& program_path() { return path_storage(); }
 
 }  // namespace frame

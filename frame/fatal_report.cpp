@@ -1,12 +1,15 @@
 #include "frame/fatal_report.h"
 
 #include "frame/fatal.h"
-#include "frame/text_buffer.h"
-#include "frame/vm.h"
+#include "core/text_buffer.h"
+#include "core/machine.h"
 
 namespace frame {
 
 namespace {
+
+using core::Decimal;
+using core::TextBuffer;
 
 constexpr std::string_view kLineEnd = "\r\n";  // on the error stream
 constexpr std::size_t kMessageCapacity = 8191;
@@ -54,10 +57,10 @@ void write_log_head(ReportOutput& out, const TimeStamp& now) {
 
 void write_call_trace(ReportOutput& out) {
     char storage[kTraceLineCapacity];
-    for (int level = 0; const TraceEntry* entry = machine().trace.at(level); ++level) {
+    for (int level = 0; const core::TraceEntry* entry = core::machine().trace.at(level); ++level) {
         TextBuffer line(storage);
-        line << "Called from " << entry->name << '(' << Decimal{entry->statement} << ')';
-        if (*entry->module) line << " in " << entry->module;
+        line << "Called from ";
+        core::append_trace_entry(line, *entry, core::TraceStyle{false, true});
         out.to_error_stream(line.view());
         out.to_error_stream("\n");
         log_text(out, line.view());

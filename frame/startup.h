@@ -1,17 +1,17 @@
 // Bringing the process up around the start routine, and ending it with the exit status.
 #pragma once
 
-#include "frame/value.h"
+#include "core/value.h"
 
 namespace frame {
 
-using StartRoutine = Value (*)(const List& arguments);
+using StartRoutine = core::Value (*)(const core::List& arguments);
 
 // Start-up (program path, crash handler, console writer, failure handler), one call of `start`
 // with the arguments after the program's name, then the exit sequence. Returns the exit status.
 int run_program(int argc, char** argv, StartRoutine start);
 
 // The program's full path as text. Implemented once per platform.
-Text executable_path(const char* argv0);
+core::Text executable_path(const char* argv0);
 
 }  // namespace frame

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frame/fatal.h"
-#include "frame/vm.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ protected:
 };
 
 TEST_F(FatalReport, WritesBothOutputsWithTheirOwnLineEnds) {
-    frame::Activation routine("MAIN", "fotoren");
+    core::Activation routine("MAIN", "fotoren");
     routine.at(59);
-    frame::Activation builtin("SUBSTR", "");
+    core::Activation builtin("SUBSTR", "");
 
     RecordedOutput out = report(10001, "Can't allocate console");
 
@@ -91,7 +91,7 @@ TEST_F(FatalReport, LogTurnsEveryLineFeedOfTheMessageIntoCrLf) {
 
 TEST_F(FatalReport, CutsTheMessageAndTraceLinesToTheirBuffers) {
     const std::string long_name(300, 'N');
-    frame::Activation routine(long_name.c_str(), "fotoren");
+    core::Activation routine(long_name.c_str(), "fotoren");
 
     RecordedOutput out = report(6005, "%s", std::string(9000, 'x'));
 

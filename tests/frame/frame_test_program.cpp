@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "console/print.h"
-#include "frame/fatal.h"
+#include "core/unrecoverable.h"
 #include "frame/startup.h"
-#include "frame/vm.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -24,15 +24,15 @@ T opaque(T value) {
     return value;
 }
 
-frame::Value unrecoverable(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value unrecoverable(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(7);
-    frame::Activation inner("SUBSTR", "");
-    frame::unrecoverable_error(9012, nullptr, "MAIN");
+    core::Activation inner("SUBSTR", "");
+    core::unrecoverable_error(9012, nullptr, "MAIN");
 }
 
-frame::Value null_pointer(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value null_pointer(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(3);
     return static_cast<double>(*opaque(static_cast<volatile int*>(nullptr)));
 }
@@ -43,27 +43,27 @@ int recurse(int depth) {
     return recurse(depth + 1) + pad[0];
 }
 
-frame::Value stack_overflow(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value stack_overflow(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(4);
     return static_cast<double>(recurse(0));
 }
 
-frame::Value illegal_instruction(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value illegal_instruction(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(5);
     __builtin_trap();
 }
 
-frame::Value divide_by_zero(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value divide_by_zero(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(6);
     return static_cast<double>(opaque(1) / opaque(0));
 }
 
 // Reading a mapped page that lies wholly beyond the end of its file.
-frame::Value bus_error(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value bus_error(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(8);
     int fd = open(".", O_TMPFILE | O_RDWR, 0600);
     void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
@@ -71,8 +71,8 @@ frame::Value bus_error(const frame::List&) {
 }
 
 // Prints, then waits for a signal from outside.
-frame::Value print_and_wait(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value print_and_wait(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(9);
     console::QOUT({"ready"});
     for (;;) pause();

@@ -1,4 +1,4 @@
-#include "files/charset.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 namespace {
 
-using files::byte_from_cell;
-using files::cell_from_byte;
+using text::byte_from_cell;
+using text::cell_from_byte;
 
 TEST(ConsoleCharset, CellConversionOfSampleBytes) {
     const std::pair<std::uint8_t, char16_t> cases[] = {
@@ -49,12 +49,12 @@ TEST(ConsoleCharset, ReadBackOfCodeUnitsOutsideTheSet) {
 
 TEST(NameCharset, EveryByteRoundTripsThroughUnicode) {
     for (int b = 0; b < 256; ++b) {
-        char16_t c = files::unicode_from_name_byte(static_cast<std::uint8_t>(b));
-        EXPECT_EQ(files::name_byte_from_unicode(c), b) << b;
+        char16_t c = text::unicode_from_name_byte(static_cast<std::uint8_t>(b));
+        EXPECT_EQ(text::name_byte_from_unicode(c), b) << b;
     }
-    EXPECT_EQ(files::unicode_from_name_byte(0x80), 0x20AC);  // €
-    EXPECT_EQ(files::unicode_from_name_byte(0x81), 0x0081);  // undefined in the set, kept
-    EXPECT_EQ(files::name_byte_from_unicode(0x4E2D), '?');
+    EXPECT_EQ(text::unicode_from_name_byte(0x80), 0x20AC);  // €
+    EXPECT_EQ(text::unicode_from_name_byte(0x81), 0x0081);  // undefined in the set, kept
+    EXPECT_EQ(text::name_byte_from_unicode(0x4E2D), '?');
 }
 
 struct NameCase {

@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using frame::Value;
+using core::Value;
 
 // A fresh directory that is the current directory for the test's lifetime.
 class InTempDir : public testing::Test {
@@ -36,8 +36,8 @@ protected:
         std::ifstream in(name);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static std::vector<std::string> listed(const frame::Value& mask) {
-        Value names = frame::new_list(100);
+    static std::vector<std::string> listed(const core::Value& mask) {
+        Value names = core::new_list(100);
         int count = files::ADIR(mask, &names);
         std::vector<std::string> out;
         for (int i = 0; i < count && i < 100; ++i) out.push_back(names.list()[i].text());
@@ -87,9 +87,9 @@ TEST_F(InTempDir, ListingStoresUpToCapacityAndCountsAll) {
     for (CapacityCase c : {CapacityCase{2, 5}, CapacityCase{5, 2}, CapacityCase{0, 3}}) {
         for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
         for (int i = 0; i < c.files; ++i) make("f" + std::to_string(i) + ".JPG");
-        Value names = frame::new_list(c.capacity);
+        Value names = core::new_list(c.capacity);
         EXPECT_EQ(files::ADIR("*.JPG", &names), c.files);
-        const frame::List& list = names.list();
+        const core::List& list = names.list();
         ASSERT_EQ(list.size(), c.capacity);
         for (std::size_t i = 0; i < c.capacity; ++i)
             EXPECT_EQ(list[i].is_text(), i < static_cast<std::size_t>(c.files)) << c.capacity << "/" << i;
@@ -132,7 +132,7 @@ TEST_F(InTempDir, FailedRenamesLeaveBothNamesAsTheyWere) {
         {"TargetIsDirectory", "old.JPG", "dir", 5},
         {"EmptyNewName", "old.JPG", "", 2},
         {"MissingSource", "nothing.JPG", "new", 2},
-        {"OldNotText", frame::Empty{}, "new", 2},
+        {"OldNotText", core::Empty{}, "new", 2},
         {"NewNotText", "old.JPG", 1.0, 2},
     };
     for (const auto& c : cases) {

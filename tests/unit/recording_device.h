@@ -80,6 +80,7 @@ public:
     }
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override { ++beeps_; }
+    int read_key(console::Point&) override { return 0; }
     void flush() override { ++flushes_; }
     void release() override {
         if (released_) *released_ = true;

@@ -4,12 +4,13 @@
 
 #include <optional>
 
-#include "frame/vm.h"
+#include "core/machine.h"
+#include "frame/faults.h"
 
 namespace {
 
 using app::SUBSTR;
-using frame::Value;
+using core::Value;
 
 struct SubstrCase {
     std::string text;
@@ -48,16 +49,18 @@ TEST(Substr, NewNamesOfTheRun) {
         {"FOTOS_12_345678.JPG", "12345678.JPG"}, {"IMG_0001.JPG", "01JPG"}, {"ABCDEFG.JPG", "G.PG"}, {"A.JPG", ""},
     };
     for (const auto& [old_name, new_name] : cases)
-        EXPECT_EQ(frame::join(SUBSTR(old_name, 7.0, 2.0), SUBSTR(old_name, 10.0, 10.0)).text(), new_name);
+        EXPECT_EQ(core::join(SUBSTR(old_name, 7.0, 2.0), SUBSTR(old_name, 10.0, 10.0)).text(), new_name);
 }
 
 TEST(Substr, ArgumentThatIsNotTextRaisesTheArgumentFault) {
-    frame::Machine& m = frame::machine();
+    core::Machine& m = core::machine();
+    const core::ErrorBlock previous = core::ERRORBLOCK();
+    frame::ERRORSYS();
     testing::internal::CaptureStderr();
     {
-        frame::Activation caller("MAIN", "fotoren");
+        core::Activation caller("MAIN", "fotoren");
         caller.at(59);
-        EXPECT_THROW(SUBSTR(frame::Empty{}, 7.0, 2.0), frame::Quitting);
+        EXPECT_THROW(SUBSTR(core::Empty{}, 7.0, 2.0), core::Quitting);
     }
     const std::string report = testing::internal::GetCapturedStderr();
     EXPECT_EQ(report, "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ");
@@ -66,6 +69,7 @@ TEST(Substr, ArgumentThatIsNotTextRaisesTheArgumentFault) {
     EXPECT_EQ(m.trace.depth(), 0);
     m.exit_status = 0;
     m.quit_requested = false;
+    core::ERRORBLOCK(previous);
 }
 
 }  // namespace

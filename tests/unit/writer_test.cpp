@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/charset.h"
+#include "text/charset.h"
 #include "recording_device.h"
 
 namespace {
@@ -35,7 +35,7 @@ struct Fixture {
         for (int r = 0; r < writer->rows(); ++r)
             for (int c = 0; c < writer->cols(); ++c) {
                 const console::Cell& cell = writer->cell(r, c);
-                ASSERT_EQ(device->at(r, c), (console::DeviceCell{files::cell_from_byte(cell.byte), cell.colour}))
+                ASSERT_EQ(device->at(r, c), (console::DeviceCell{text::cell_from_byte(cell.byte), cell.colour}))
                     << r << "," << c;
             }
     }

@@ -5,26 +5,26 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/fatal.h"
+#include "core/unrecoverable.h"
 #include "frame/startup.h"
-#include "frame/vm.h"
+#include "core/machine.h"
 
 namespace {
 
 constexpr const char* kModule = "crash_program";
 
-frame::Value access_violation(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value access_violation(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(3);
     volatile int* nowhere = nullptr;
     asm volatile("" : "+r"(nowhere));
     return static_cast<double>(*nowhere);
 }
 
-frame::Value unrecoverable(const frame::List&) {
-    frame::Activation routine("MAIN", kModule);
+core::Value unrecoverable(const core::List&) {
+    core::Activation routine("MAIN", kModule);
     routine.at(7);
-    frame::unrecoverable_error(9012, nullptr, "MAIN");
+    core::unrecoverable_error(9012, nullptr, "MAIN");
 }
 
 }  // namespace

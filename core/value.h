@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-namespace frame {
+namespace core {
 
 // A string of bytes, one byte to a character; never converted inside the program.
 using Text = std::string;
@@ -25,9 +25,11 @@ struct Value : std::variant<Empty, Text, bool, double, List> {
 
     bool is_text() const { return std::holds_alternative<Text>(*this); }
     bool is_number() const { return std::holds_alternative<double>(*this); }
+    bool is_logical() const { return std::holds_alternative<bool>(*this); }
     bool is_list() const { return std::holds_alternative<List>(*this); }
     const Text& text() const { return std::get<Text>(*this); }
     double number() const { return std::get<double>(*this); }
+    bool logical() const { return std::get<bool>(*this); }
     List& list() { return std::get<List>(*this); }
     const List& list() const { return std::get<List>(*this); }
 };
@@ -38,9 +40,8 @@ List new_list(std::size_t count);
 // The entry at 1-based `position`; raises the bound fault when it lies outside the list.
 const Value& element(const List& list, double position);
 
-}  // namespace frame
-
-namespace frame {
-// Joins two texts ("+"); raises the argument fault (BASE 1081, "+") unless both are text.
+// Joins two texts ("+"); raises the argument fault (BASE 1081, "+") unless both are text, and
+// then gives the handler's substitute.
 Value join(const Value& left, const Value& right);
-}  // namespace frame
+
+}  // namespace core

@@ -1,8 +1,8 @@
-#include "files/charset.h"
+#include "text/charset.h"
 
 #include <array>
 
-namespace files {
+namespace text {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::uint8_t name_byte_from_unicode(char32_t character) {
     return '?';
 }
 
-}  // namespace files
+}  // namespace text

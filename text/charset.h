@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace files {
+namespace text {
 
 // Byte of console text -> UTF-16 code unit of its cell; never zero.
 char16_t cell_from_byte(std::uint8_t byte);
@@ -19,4 +19,4 @@ char16_t unicode_from_name_byte(std::uint8_t byte);
 // The byte for a character of the set, or '?' where the set lacks it.
 std::uint8_t name_byte_from_unicode(char32_t character);
 
-}  // namespace files
+}  // namespace text

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace frame {
+namespace core {
 
 // A number in upper-case hexadecimal, zero-padded to `digits`.
 struct Hex {
@@ -64,4 +64,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace frame
+}  // namespace core

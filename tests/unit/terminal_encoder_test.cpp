@@ -1,0 +1,101 @@
+// Device calls in, exact terminal bytes out.
+#include "console/terminal_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "console/vt.h"
+
+namespace {
+
+using console::DeviceCell;
+using console::Point;
+using console::TerminalEncoder;
+
+struct Case {
+    const char* name;
+    std::function<void(TerminalEncoder&)> calls;
+    std::string bytes;
+};
+
+std::vector<DeviceCell> cells(std::u16string_view units, std::uint8_t colour = 7) {
+    std::vector<DeviceCell> out;
+    for (char16_t u : units) out.push_back(DeviceCell{u, colour});
+    return out;
+}
+
+void put(TerminalEncoder& e, int row, int col, std::u16string_view units, std::uint8_t colour = 7) {
+    auto c = cells(units, colour);
+    e.put(row, col, c.data(), static_cast<int>(c.size()));
+}
+
+// A 10 by 5 terminal whose cursor was reported at row 2, column 3.
+TerminalEncoder encoder_at_2_3() {
+    TerminalEncoder e;
+    const Point cursor{2, 3};
+    e.take_over(5, 10, &cursor);
+    return e;
+}
+
+TEST(TerminalEncoder, CallsGiveExactBytes) {
+    const Case cases[] = {
+        {"text at the cursor sets the colour once", [](TerminalEncoder& e) { put(e, 2, 3, u"ab"); },
+         "\x1b[0;37;40mab"},
+        {"colour changes only when it differs",
+         [](TerminalEncoder& e) { put(e, 2, 3, u"a"); put(e, 2, 4, u"b"); put(e, 2, 5, u"c", 0x4F); },
+         "\x1b[0;37;40mab\x1b[0;97;41mc"},
+        {"bright white on blue", [](TerminalEncoder& e) { put(e, 2, 3, u"x", 0x1F); }, "\x1b[0;97;44mx"},
+        {"yellow on cyan: console bits turned into ANSI order", [](TerminalEncoder& e) { put(e, 2, 3, u"x", 0x36); },
+         "\x1b[0;33;46mx"},
+        {"forward one step", [](TerminalEncoder& e) { put(e, 2, 4, u"x"); }, "\x1b[C\x1b[0;37;40mx"},
+        {"forward several steps", [](TerminalEncoder& e) { put(e, 2, 7, u"x"); }, "\x1b[4C\x1b[0;37;40mx"},
+        {"back along the row", [](TerminalEncoder& e) { put(e, 2, 1, u"x"); }, "\x1b[2D\x1b[0;37;40mx"},
+        {"start of the row", [](TerminalEncoder& e) { put(e, 2, 0, u"x"); }, "\r\x1b[0;37;40mx"},
+        {"start of the next row", [](TerminalEncoder& e) { put(e, 3, 0, u"x"); }, "\r\n\x1b[0;37;40mx"},
+        {"elsewhere: absolute", [](TerminalEncoder& e) { put(e, 0, 5, u"x"); }, "\x1b[1;6H\x1b[0;37;40mx"},
+        {"after the last column only an absolute move is safe",
+         [](TerminalEncoder& e) { put(e, 2, 9, u"x"); e.move_cursor({2, 9}); e.finish(); },
+         "\x1b[6C\x1b[0;37;40mx\x1b[3;10H"},
+        {"glyphs go out as UTF-8, DEL as its stand-in", [](TerminalEncoder& e) { put(e, 2, 3, u"\u0398\u2190\x7f"); },
+         "\x1b[0;37;40m\xce\x98\xe2\x86\x90\xe2\x8c\x82"},
+        {"scroll at the bottom row is a line feed",
+         [](TerminalEncoder& e) { e.scroll_up(1, DeviceCell{u' ', 7}); },
+         "\x1b[0;37;40m\x1b[5;1H\r\n"},
+        {"the cursor is placed where wanted at the end",
+         [](TerminalEncoder& e) { e.move_cursor({4, 0}); e.finish(); }, "\x1b[5;1H"},
+        {"no move when the cursor is already there", [](TerminalEncoder& e) { e.move_cursor({2, 3}); e.finish(); }, ""},
+        {"hide and show the cursor",
+         [](TerminalEncoder& e) { e.set_cursor_visible(false); e.set_cursor_visible(true); }, "\x1b[?25l\x1b[?25h"},
+        {"bell", [](TerminalEncoder& e) { e.beep(); }, "\a"},
+        {"hand back resets a colour that was set and shows a hidden cursor",
+         [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.set_cursor_visible(false); e.clear(); e.hand_back(); },
+         "\x1b[0m\x1b[?25h"},
+        {"hand back with nothing changed sends nothing", [](TerminalEncoder& e) { e.hand_back(); }, ""},
+    };
+    for (const Case& c : cases) {
+        TerminalEncoder e = encoder_at_2_3();
+        c.calls(e);
+        EXPECT_EQ(e.bytes(), c.bytes) << c.name;
+    }
+}
+
+TEST(TerminalEncoder, UnknownCursorIsPlacedAbsolutelyFirst) {
+    TerminalEncoder e;
+    e.take_over(24, 80, nullptr);
+    put(e, 23, 0, u"x");
+    EXPECT_EQ(e.bytes(), "\x1b[24;1H\x1b[0;37;40mx");
+}
+
+TEST(VtSequences, FixedSequences) {
+    EXPECT_EQ(console::vt::kMouseReportingOn, "\x1b[?1000h\x1b[?1006h");
+    EXPECT_EQ(console::vt::kMouseReportingOff, "\x1b[?1006l\x1b[?1000l");
+    EXPECT_EQ(console::vt::kCursorQuery, "\x1b[6n");
+    std::string out;
+    console::vt::colour(out, 0x07);
+    console::vt::colour(out, 0x80);
+    EXPECT_EQ(out, "\x1b[0;37;40m\x1b[0;30;100m");
+}
+
+}  // namespace
