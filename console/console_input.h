@@ -3,6 +3,7 @@
 // the Windows side only fills ConsoleEvent from the console's records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <span>
