@@ -1,0 +1,338 @@
+#include "console/key_decoder.h"
+
+#include <cstddef>
+
+#include "console/key_codes.h"
+#include "text/charset.h"
+
+namespace console {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// Numbers in sequences are terminal rows, columns, key numbers and button bits; anything
+// larger is garbage and makes the sequence meaningless.
+constexpr int kLargestNumber = 65535;
+
+// What one key's worth of bytes at the start of the buffer is.
+struct Unit {
+    enum class Kind { incomplete, key, mouse, cursor_report };
+    Kind kind = Kind::incomplete;
+    std::size_t length = 0;  // bytes taken
+    int code = key::none;
+    Point position;  // of a mouse or cursor report, 0-based
+};
+
+constexpr Unit incomplete() { return Unit{}; }
+constexpr Unit key_unit(std::size_t length, int code) { return Unit{Unit::Kind::key, length, code, {}}; }
+
+// The numeric parameters of a sequence: "1;5" -> 1, 5. An empty one is `kOmitted`.
+constexpr int kOmitted = -1;
+struct Parameters {
+    int count = 0;
+    int value[3] = {kOmitted, kOmitted, kOmitted};
+};
+
+std::optional<int> parse_number(std::string_view digits) {
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > kLargestNumber) return std::nullopt;
+    }
+    return value;
+}
+
+// Nothing when the text is not up to three numbers separated by ";".
+std::optional<Parameters> parse_parameters(std::string_view text) {
+    Parameters parameters;
+    if (text.empty()) return parameters;
+    for (;;) {
+        if (parameters.count == 3) return std::nullopt;
+        std::size_t separator = text.find(';');
+        std::string_view field = text.substr(0, separator);
+        if (!field.empty()) {
+            std::optional<int> number = parse_number(field);
+            if (!number) return std::nullopt;
+            parameters.value[parameters.count] = *number;
+        }
+        ++parameters.count;
+        if (separator == std::string_view::npos) return parameters;
+        text.remove_prefix(separator + 1);
+    }
+}
+
+// The modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl), omitted meaning none.
+std::optional<key::Modifier> modifier_of(int parameter) {
+    if (parameter == kOmitted) return key::Modifier::plain;
+    if (parameter < 1 || parameter > 8) return std::nullopt;
+    int held = parameter - 1;
+    if (held & 2) return key::Modifier::alt;
+    if (held & 4) return key::Modifier::ctrl;
+    if (held & 1) return key::Modifier::shift;
+    return key::Modifier::plain;
+}
+
+int code_with_modifier(const key::Forms& forms, int modifier_parameter) {
+    std::optional<key::Modifier> modifier = modifier_of(modifier_parameter);
+    return modifier ? key::form(forms, *modifier) : key::none;
+}
+
+// Keys whose sequence ends in a letter: ESC [ A, ESC [ 1 ; 5 A, ESC O P, ...
+std::optional<key::Forms> letter_key(char final_byte) {
+    switch (final_byte) {
+        case 'A': return key::up_forms;
+        case 'B': return key::down_forms;
+        case 'C': return key::right_forms;
+        case 'D': return key::left_forms;
+        case 'H': return key::home_forms;
+        case 'F': return key::end_forms;
+        case 'P': return key::function_forms(1);
+        case 'Q': return key::function_forms(2);
+        case 'R': return key::function_forms(3);
+        case 'S': return key::function_forms(4);
+    }
+    return std::nullopt;
+}
+
+// Keys whose sequence is ESC [ number ~ (or ESC [ number ; modifier ~).
+std::optional<key::Forms> numbered_key(int number) {
+    switch (number) {
+        case 1: case 7: return key::home_forms;
+        case 2: return key::insert_forms;
+        case 3: return key::del_forms;
+        case 4: case 8: return key::end_forms;
+        case 5: return key::page_up_forms;
+        case 6: return key::page_down_forms;
+        case 11: case 12: case 13: case 14: case 15: return key::function_forms(number - 10);
+        case 17: case 18: case 19: case 20: case 21: return key::function_forms(number - 11);
+        case 23: case 24: return key::function_forms(number - 12);
+    }
+    return std::nullopt;
+}
+
+int letter_key_code(char final_byte, const Parameters& parameters) {
+    std::optional<key::Forms> forms = letter_key(final_byte);
+    if (!forms || parameters.count > 2) return key::none;
+    if (parameters.value[0] != kOmitted && parameters.value[0] != 1) return key::none;
+    return code_with_modifier(*forms, parameters.value[1]);
+}
+
+int numbered_key_code(const Parameters& parameters) {
+    if (parameters.count == 0 || parameters.count > 2) return key::none;
+    std::optional<key::Forms> forms = numbered_key(parameters.value[0]);
+    return forms ? code_with_modifier(*forms, parameters.value[1]) : key::none;
+}
+
+// SGR mouse button bits: 0 left, 1 middle, 2 right, 3 none; +32 motion; 64 and 65 the wheel;
+// 4, 8 and 16 are modifiers, which no mouse code tells apart.
+int mouse_code(int buttons, bool released) {
+    if (buttons >= 128) return key::none;  // the extra buttons
+    if (buttons & 64) {
+        if (released) return key::none;
+        switch (buttons & 3) {
+            case 0: return key::wheel_forward;
+            case 1: return key::wheel_back;
+        }
+        return key::none;  // sideways
+    }
+    if (buttons & 32) return key::mouse_moved;
+    switch (buttons & 3) {
+        case 0: return released ? key::left_released : key::left_pressed;
+        case 2: return released ? key::right_released : key::right_pressed;
+    }
+    return key::none;
+}
+
+// ESC [ < buttons ; column ; row M (pressed or moved) or m (released), 1-based.
+Unit mouse_report(std::string_view parameter_text, char final_byte, std::size_t length) {
+    std::optional<Parameters> parameters = parse_parameters(parameter_text);
+    if (!parameters || parameters->count != 3) return key_unit(length, key::none);
+    int buttons = parameters->value[0], column = parameters->value[1], row = parameters->value[2];
+    if (buttons == kOmitted || column < 1 || row < 1) return key_unit(length, key::none);
+    return Unit{Unit::Kind::mouse, length, mouse_code(buttons, final_byte == 'm'), Point{row - 1, column - 1}};
+}
+
+// The meaning of a whole CSI sequence: ESC [ `body` `final_byte`.
+Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, bool reports_expected) {
+    if (body.starts_with('<') && (final_byte == 'M' || final_byte == 'm'))
+        return mouse_report(body.substr(1), final_byte, length);
+    std::optional<Parameters> parameters = parse_parameters(body);
+    if (!parameters) return key_unit(length, key::none);
+    const int first = parameters->value[0], second = parameters->value[1];
+    if (final_byte == 'R' && reports_expected && parameters->count == 2 && first >= 1 && second >= 1)
+        return Unit{Unit::Kind::cursor_report, length, key::none, Point{first - 1, second - 1}};
+    if (final_byte == '~') return key_unit(length, numbered_key_code(*parameters));
+    if (final_byte == 'Z') return key_unit(length, parameters->count == 0 ? key::shift_tab : key::none);
+    return key_unit(length, letter_key_code(final_byte, *parameters));
+}
+
+// Where a sequence's final byte is: after parameter and intermediate bytes (0x20..0x3F) comes
+// one byte 0x40..0x7E. Any other byte breaks the sequence off before it.
+struct SequenceEnd {
+    enum class How { cut_off, final_byte, broken } how;
+    std::size_t at;
+};
+
+SequenceEnd find_final_byte(std::string_view bytes, std::size_t from) {
+    std::size_t at = from;
+    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x3F) ++at;
+    if (at == bytes.size()) return {SequenceEnd::How::cut_off, at};
+    if (bytes[at] >= 0x40 && bytes[at] <= 0x7E) return {SequenceEnd::How::final_byte, at};
+    return {SequenceEnd::How::broken, at};
+}
+
+// The linux console's F1..F5: ESC [ [ A .. ESC [ [ E; one more byte 0x40..0x7E ends it.
+Unit console_function_key(std::string_view bytes, bool at_end) {
+    if (bytes.size() == 3) return at_end ? key_unit(3, key::none) : incomplete();
+    const char last = bytes[3];
+    if (last >= 'A' && last <= 'E') return key_unit(4, key::function[last - 'A']);
+    if (last >= 0x40 && last <= 0x7E) return key_unit(4, key::none);
+    return key_unit(3, key::none);
+}
+
+Unit decode_csi(std::string_view bytes, bool at_end, bool reports_expected) {
+    if (bytes.size() > 2 && bytes[2] == '[') return console_function_key(bytes, at_end);
+    SequenceEnd end = find_final_byte(bytes, 2);
+    switch (end.how) {
+        case SequenceEnd::How::cut_off: return at_end ? key_unit(bytes.size(), key::none) : incomplete();
+        case SequenceEnd::How::broken: return key_unit(end.at, key::none);
+        case SequenceEnd::How::final_byte: break;
+    }
+    return csi_meaning(bytes.substr(2, end.at - 2), bytes[end.at], end.at + 1, reports_expected);
+}
+
+Unit decode_ss3(std::string_view bytes, bool at_end) {
+    SequenceEnd end = find_final_byte(bytes, 2);
+    switch (end.how) {
+        case SequenceEnd::How::cut_off: return at_end ? key_unit(bytes.size(), key::none) : incomplete();
+        case SequenceEnd::How::broken: return key_unit(end.at, key::none);
+        case SequenceEnd::How::final_byte: break;
+    }
+    std::optional<Parameters> parameters = parse_parameters(bytes.substr(2, end.at - 2));
+    return key_unit(end.at + 1, parameters ? letter_key_code(bytes[end.at], *parameters) : key::none);
+}
+
+int ascii_code(unsigned char byte) {
+    switch (byte) {
+        case '\r': case '\n': return key::enter;
+        case '\t': return key::tab;
+        case 0x08: case 0x7F: return key::backspace;
+    }
+    if (byte >= key::ctrl('A') && byte <= key::ctrl('Z')) return byte;
+    if (byte < 0x20) return key::none;  // NUL, FS, GS, RS, US: no letter's control code
+    return byte;
+}
+
+// A UTF-8 character -> its console byte. Each byte that cannot start or continue a character
+// (overlong forms, surrogates, beyond U+10FFFF included) gives 0 on its own.
+Unit decode_utf8(std::string_view bytes, bool at_end) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length;
+    char32_t character;
+    unsigned char lowest = 0x80, highest = 0xBF;  // allowed range of the byte after the lead
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        if (lead == 0xE0) lowest = 0xA0;
+        if (lead == 0xED) highest = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        if (lead == 0xF0) lowest = 0x90;
+        if (lead == 0xF4) highest = 0x8F;
+    } else {
+        return key_unit(1, key::none);
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == bytes.size()) return at_end ? key_unit(1, key::none) : incomplete();
+        const auto next = static_cast<unsigned char>(bytes[i]);
+        if (next < lowest || next > highest) return key_unit(1, key::none);
+        lowest = 0x80;
+        highest = 0xBF;
+        character = (character << 6) | (next & 0x3F);
+    }
+    return key_unit(length, character > 0xFFFF ? '?' : text::byte_from_cell(static_cast<char16_t>(character)));
+}
+
+// The Alt form of a key that came as ESC + that key.
+int alt_code(int code) {
+    if (code >= 'a' && code <= 'z') return key::alt(static_cast<char>(code - 'a' + 'A'));
+    if (code >= 'A' && code <= 'Z') return key::alt(static_cast<char>(code));
+    switch (code) {
+        case key::enter: return key::alt_enter;
+        case key::tab: return key::alt_tab;
+        case key::backspace: return key::alt_backspace;
+    }
+    return key::none;
+}
+
+Unit decode_unit(std::string_view bytes, bool at_end, bool reports_expected);
+
+Unit decode_escape(std::string_view bytes, bool at_end, bool reports_expected) {
+    if (bytes.size() == 1) return at_end ? key_unit(1, key::esc) : incomplete();
+    switch (bytes[1]) {
+        case '[': return decode_csi(bytes, at_end, reports_expected);
+        case 'O': return decode_ss3(bytes, at_end);
+        case kEsc: return key_unit(1, key::esc);
+    }
+    Unit after = decode_unit(bytes.substr(1), at_end, reports_expected);
+    if (after.kind == Unit::Kind::incomplete) return after;
+    return key_unit(1 + after.length, alt_code(after.code));
+}
+
+// The key at the start of `bytes` (not empty). With `at_end` the bytes are all there will be,
+// so the result is never incomplete.
+Unit decode_unit(std::string_view bytes, bool at_end, bool reports_expected) {
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    if (first == kEsc) return decode_escape(bytes, at_end, reports_expected);
+    if (first < 0x80) return key_unit(1, ascii_code(first));
+    return decode_utf8(bytes, at_end);
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes) {
+    pending_.append(bytes);
+    decode(false);
+}
+
+std::optional<int> KeyDecoder::next(Input input) {
+    if (keys_.empty() && input == Input::quiet) decode(true);
+    if (keys_.empty()) return std::nullopt;
+    Key key = keys_.front();
+    keys_.pop_front();
+    if (key.mouse) mouse_ = *key.mouse;
+    return key.code;
+}
+
+std::optional<Point> KeyDecoder::take_cursor_report() {
+    std::optional<Point> report = cursor_report_;
+    cursor_report_.reset();
+    return report;
+}
+
+void KeyDecoder::decode(bool at_end) {
+    const std::string_view bytes = pending_;
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+        Unit unit = decode_unit(bytes.substr(taken), at_end, queries_ > 0);
+        if (unit.kind == Unit::Kind::incomplete) break;
+        taken += unit.length;
+        switch (unit.kind) {
+            case Unit::Kind::key: keys_.push_back(Key{unit.code, std::nullopt}); break;
+            case Unit::Kind::mouse: keys_.push_back(Key{unit.code, unit.position}); break;
+            case Unit::Kind::cursor_report:
+                if (--queries_ == 0) cursor_report_ = unit.position;
+                break;
+            case Unit::Kind::incomplete: break;
+        }
+    }
+    pending_.erase(0, taken);
+}
+
+}  // namespace console

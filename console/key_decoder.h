@@ -1,0 +1,74 @@
+// Terminal input -> key codes: the bytes a terminal sends for keys, mouse reports and cursor
+// position reports, decoded without touching the terminal. Bytes may arrive in any pieces.
+//
+// What the bytes give:
+// - UTF-8 characters: their console byte (text::byte_from_cell), "?" above U+FFFF; each byte
+//   that is not valid UTF-8 gives 0.
+// - CR and LF: Enter 13; Tab 9; DEL and BS: Backspace 8; other control bytes: Ctrl+letter 1..26
+//   (0 for the ones that are no letter's).
+// - ESC alone: Esc 27, but only once the input went quiet (see Input). ESC ESC gives Esc for the
+//   first and decodes the second afresh. ESC + letter: Alt+letter; ESC + Enter, Tab or Backspace:
+//   their Alt forms; ESC + anything else: 0, taken together.
+// - CSI (ESC [) and SS3 (ESC O) sequences of the cursor, editing and function keys, with the
+//   modifier parameter ";2" Shift, ";3" Alt, ";5" Ctrl (combinations: Alt over Ctrl over Shift);
+//   ESC [ Z is Shift+Tab. SGR mouse reports (ESC [ < b ; x ; y M or m). Any other sequence is
+//   taken whole and gives 0, as does one with a number too large to hold.
+// - ESC [ row ; col R: a cursor position report while queries are outstanding, a key otherwise
+//   (Ctrl+F3 in terminals that send ESC [ 1 ; 5 R).
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/device.h"
+
+namespace console {
+
+class KeyDecoder {
+public:
+    // A lone ESC at the end of the input may be the Esc key or the start of a sequence whose
+    // rest is still on its way; only a pause in the input tells them apart.
+    enum class Input {
+        arriving,  // more bytes may follow at once: a cut-off key at the end waits
+        quiet,     // no byte came for a while (~25 ms): what is left is decided now
+    };
+
+    // Adds bytes as read from the terminal.
+    void feed(std::string_view bytes);
+
+    // The next key code, in the order typed; nothing when no complete key is buffered.
+    // With Input::quiet a cut-off key at the end is decided: a lone ESC is Esc, a cut-off
+    // sequence is taken whole and gives 0, a cut-off UTF-8 character gives 0 per byte.
+    std::optional<int> next(Input input = Input::arriving);
+
+    // Where the last mouse report handed out by next() was, 0-based.
+    Point mouse_position() const { return mouse_; }
+
+    // The caller has sent a cursor position query (ESC [ 6 n).
+    void query_sent() { ++queries_; }
+    int queries_outstanding() const { return queries_; }
+
+    // The position (0-based) from the report that answered the newest query; handed out once.
+    // Each report recognised counts one query off; a report that leaves queries outstanding
+    // answers an older query the caller stopped waiting for, and is dropped.
+    std::optional<Point> take_cursor_report();
+
+private:
+    struct Key {
+        int code;
+        std::optional<Point> mouse;
+    };
+
+    // Decodes the buffered bytes into keys_; with `at_end`, also a cut-off key at the end.
+    void decode(bool at_end);
+
+    std::string pending_;  // bytes not decoded yet: the start of a key still incomplete
+    std::deque<Key> keys_;
+    Point mouse_;
+    int queries_ = 0;
+    std::optional<Point> cursor_report_;
+};
+
+}  // namespace console

@@ -1,0 +1,233 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/key_codes.h"
+
+namespace {
+
+using namespace std::string_literals;
+using console::KeyDecoder;
+using console::Point;
+namespace key = console::key;
+
+#define ESC "\x1b"
+
+std::vector<int> drain(KeyDecoder& decoder, KeyDecoder::Input input = KeyDecoder::Input::arriving) {
+    std::vector<int> codes;
+    while (std::optional<int> code = decoder.next(input)) codes.push_back(*code);
+    return codes;
+}
+
+// Feeds the pieces one after another, taking the keys after each; with `quiet`, the input then
+// goes quiet and the rest is taken too.
+std::vector<int> decode_pieces(const std::vector<std::string>& pieces, bool quiet) {
+    KeyDecoder decoder;
+    std::vector<int> codes;
+    for (const std::string& piece : pieces) {
+        decoder.feed(piece);
+        for (int code : drain(decoder)) codes.push_back(code);
+    }
+    if (quiet)
+        for (int code : drain(decoder, KeyDecoder::Input::quiet)) codes.push_back(code);
+    return codes;
+}
+
+struct Case {
+    std::string bytes;
+    std::vector<int> codes;
+    bool quiet = false;  // the input goes quiet after the bytes
+};
+
+const Case kCases[] = {
+    // Plain bytes.
+    {"aZ ~", {'a', 'Z', ' ', '~'}},
+    {"\r\n\t\x7f\x08", {key::enter, key::enter, key::tab, key::backspace, key::backspace}},
+    {"\x01\x03\x13\x1a", {1, 3, 19, 26}},
+    {"\x00\x1c\x1f"s, {0, 0, 0}},  // no letter's control code
+    // UTF-8 characters -> console bytes.
+    {"\xc3\xa9\xc3\xb1\xce\xa9", {0x82, 0xA4, 0xEA}},         // é ñ Ω
+    {"\xe2\x94\x80\xc3\x80", {0xC4, 0xC0}},                   // ─ (box line), À (not in the set: own value)
+    {"\xe4\xb8\xad\xf0\x9f\x98\x80", {'?', '?'}},             // 中, and a character above U+FFFF
+    // Invalid UTF-8: 0 per byte, and what follows decodes normally.
+    {"\xff\x80", {0, 0}},
+    {"\xc0\xaf", {0, 0}},                                     // overlong
+    {"\xed\xa0\x80", {0, 0, 0}},                              // surrogate
+    {"\xf4\x90\x80\x80", {0, 0, 0, 0}},                       // beyond U+10FFFF
+    {"\xc3" "A", {0, 'A'}},
+    {"\xe2\x94", {}},                                         // cut off: waits
+    {"\xe2\x94", {0, 0}, true},                               // ... until the input is quiet
+    // ESC alone, ESC ESC, Alt+key.
+    {ESC, {}},
+    {ESC, {key::esc}, true},
+    {ESC ESC, {key::esc}},
+    {ESC ESC, {key::esc, key::esc}, true},
+    {ESC ESC "[A", {key::esc, key::up}},
+    {ESC "c" ESC "C" ESC "d", {key::alt_c, key::alt_c, key::alt_d}},
+    {ESC "\r" ESC "\t" ESC "\x7f", {key::alt_enter, key::alt_tab, key::alt_backspace}},
+    {ESC "1" ESC "\xc3\xa9" "x", {0, 0, 'x'}},               // Alt forms without a code
+    // Cursor and editing keys.
+    {ESC "[A" ESC "[B" ESC "[C" ESC "[D", {key::up, key::down, key::right, key::left}},
+    {ESC "OA" ESC "OB" ESC "OC" ESC "OD", {key::up, key::down, key::right, key::left}},
+    {ESC "[H" ESC "[F" ESC "OH" ESC "OF", {key::home, key::end, key::home, key::end}},
+    {ESC "[1~" ESC "[4~" ESC "[7~" ESC "[8~", {key::home, key::end, key::home, key::end}},
+    {ESC "[2~" ESC "[3~" ESC "[5~" ESC "[6~", {key::insert, key::del, key::page_up, key::page_down}},
+    {ESC "[Z", {key::shift_tab}},
+    // Modifiers: 2 Shift, 3 Alt, 5 Ctrl; Alt over Ctrl over Shift.
+    {ESC "[1;2A" ESC "[1;5A" ESC "[1;3A", {key::shift_up, key::ctrl_up, key::alt_up}},
+    {ESC "[1;7A" ESC "[1;6D" ESC "[1;4H", {key::alt_up, key::ctrl_left, key::alt_home}},
+    {ESC "[3;5~" ESC "[5;3~" ESC "[6;5~", {key::ctrl_del, key::alt_page_up, key::ctrl_page_down}},
+    {ESC "[1;9A" ESC "[1;0A" ESC "[5A", {0, 0, 0}},
+    // Function keys.
+    {ESC "OP" ESC "OQ" ESC "OR" ESC "OS", {28, -1, -2, -3}},
+    {ESC "[11~" ESC "[12~" ESC "[13~" ESC "[14~", {28, -1, -2, -3}},
+    {ESC "[[A" ESC "[[E", {28, -4}},  // the linux console
+    {ESC "[15~" ESC "[17~" ESC "[18~" ESC "[19~" ESC "[20~" ESC "[21~" ESC "[23~" ESC "[24~",
+     {-4, -5, -6, -7, -8, -9, -40, -41}},
+    {ESC "[1;2P" ESC "[1;5R" ESC "[1;3S" ESC "O1;2P", {-10, -22, -33, -10}},
+    {ESC "[15;2~" ESC "[24;5~" ESC "[21;3~", {-14, -45, -39}},
+    // Other sequences are taken whole and give 0.
+    {ESC "[I" ESC "[200~x" ESC "[?1;2c" ESC "[16~", {0, 0, 'x', 0, 0}},
+    {ESC "[1;2;3A" ESC "Ox" ESC "[[Z", {0, 0, 0}},
+    {ESC "[12\x01" ESC "[1" ESC "[A", {0, 1, 0, key::up}},  // broken off by a control byte or ESC
+    {ESC "[1;5", {}},
+    {ESC "[1;5", {0}, true},
+    {ESC "O", {0}, true},
+    {ESC "[99999999999999999999~" ESC "[1;99999999999999999999A" ESC "[-5~", {0, 0, 0}},
+};
+
+TEST(KeyDecoder, DecodesTerminalInput) {
+    for (const Case& c : kCases) EXPECT_EQ(decode_pieces({c.bytes}, c.quiet), c.codes) << testing::PrintToString(c.bytes);
+}
+
+TEST(KeyDecoder, SameKeysWhereverTheInputIsSplitInTwo) {
+    for (const Case& c : kCases)
+        for (std::size_t at = 1; at < c.bytes.size(); ++at)
+            EXPECT_EQ(decode_pieces({c.bytes.substr(0, at), c.bytes.substr(at)}, c.quiet), c.codes)
+                << testing::PrintToString(c.bytes) << " split at " << at;
+}
+
+TEST(KeyDecoder, SameKeysFedByteByByte) {
+    for (const Case& c : kCases) {
+        std::vector<std::string> bytes;
+        for (char b : c.bytes) bytes.emplace_back(1, b);
+        EXPECT_EQ(decode_pieces(bytes, c.quiet), c.codes) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(KeyDecoder, QuietDecidesOnlyWhenNoCompleteKeyIsWaiting) {
+    KeyDecoder decoder;
+    decoder.feed("a" ESC);
+    EXPECT_EQ(decoder.next(KeyDecoder::Input::quiet), 'a');
+    EXPECT_EQ(decoder.next(), std::nullopt);
+    EXPECT_EQ(decoder.next(KeyDecoder::Input::quiet), key::esc);
+    // Once decided, the ESC is gone: what comes next starts afresh.
+    decoder.feed("[A");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{'[', 'A'}));
+}
+
+struct MouseCase {
+    std::string report;
+    int code;
+    Point position;
+};
+
+TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
+    const MouseCase cases[] = {
+        {ESC "[<0;10;5M", key::left_pressed, {4, 9}},
+        {ESC "[<0;10;5m", key::left_released, {4, 9}},
+        {ESC "[<2;1;1M", key::right_pressed, {0, 0}},
+        {ESC "[<2;1;1m", key::right_released, {0, 0}},
+        {ESC "[<32;3;4M", key::mouse_moved, {3, 2}},   // moved with the left button held
+        {ESC "[<35;3;4M", key::mouse_moved, {3, 2}},   // moved with no button held
+        {ESC "[<64;80;24M", key::wheel_forward, {23, 79}},
+        {ESC "[<65;80;24M", key::wheel_back, {23, 79}},
+        {ESC "[<16;2;2M", key::left_pressed, {1, 1}},  // with Ctrl
+        {ESC "[<1;2;2M", 0, {1, 1}},                   // middle button
+        {ESC "[<66;2;2M", 0, {1, 1}},                  // sideways wheel
+        {ESC "[<128;2;2M", 0, {1, 1}},                 // extra button
+    };
+    for (const MouseCase& c : cases) {
+        KeyDecoder decoder;
+        decoder.feed(c.report);
+        EXPECT_EQ(decoder.next(), c.code) << testing::PrintToString(c.report);
+        EXPECT_EQ(decoder.mouse_position(), c.position) << testing::PrintToString(c.report);
+        EXPECT_EQ(decoder.next(), std::nullopt);
+    }
+}
+
+TEST(KeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
+    const std::string reports[] = {
+        ESC "[<0;0;5M", ESC "[<0;5M", ESC "[<;5;5M", ESC "[<-1;5;5M", ESC "[<0;99999999999;5M", ESC "[<0;5;5;5M",
+    };
+    for (const std::string& report : reports) {
+        KeyDecoder decoder;
+        decoder.feed(ESC "[<35;7;8M" + report + "x");
+        EXPECT_EQ(drain(decoder), (std::vector<int>{key::mouse_moved, 0, 'x'})) << testing::PrintToString(report);
+        EXPECT_EQ(decoder.mouse_position(), (Point{7, 6})) << testing::PrintToString(report);
+    }
+}
+
+TEST(KeyDecoder, MousePositionIsThatOfTheKeyHandedOut) {
+    KeyDecoder decoder;
+    decoder.feed(ESC "[<0;3;2M" ESC "[<32;9;9M");
+    EXPECT_EQ(decoder.next(), key::left_pressed);
+    EXPECT_EQ(decoder.mouse_position(), (Point{1, 2}));
+    EXPECT_EQ(decoder.next(), key::mouse_moved);
+    EXPECT_EQ(decoder.mouse_position(), (Point{8, 8}));
+}
+
+TEST(KeyDecoder, CursorReportIsAKeyWhenNoQueryIsOutstanding) {
+    KeyDecoder decoder;
+    decoder.feed(ESC "[1;5R" ESC "[12;40R");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{key::ctrl_function[2], 0}));
+    EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);
+}
+
+TEST(KeyDecoder, CursorReportAnswersTheQueryAndKeysAroundItKeepTheirOrder) {
+    KeyDecoder decoder;
+    decoder.feed("a");
+    decoder.query_sent();
+    decoder.feed("b" ESC "[1");
+    decoder.feed("2;40");
+    EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);
+    decoder.feed("Rc" ESC "[A");
+    EXPECT_EQ(decoder.queries_outstanding(), 0);
+    EXPECT_EQ(decoder.take_cursor_report(), (Point{11, 39}));
+    EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);  // handed out once
+    EXPECT_EQ(drain(decoder), (std::vector<int>{'a', 'b', 'c', key::up}));
+    // Without a query outstanding the same bytes are a key again.
+    decoder.feed(ESC "[1;5R");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{key::ctrl_function[2]}));
+}
+
+TEST(KeyDecoder, ReportOfAnAbandonedQueryIsDropped) {
+    KeyDecoder decoder;
+    decoder.query_sent();  // its caller gave up waiting
+    decoder.query_sent();
+    decoder.feed(ESC "[1;1R");
+    EXPECT_EQ(decoder.queries_outstanding(), 1);
+    EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);
+    decoder.feed(ESC "[5;6R");
+    EXPECT_EQ(decoder.take_cursor_report(), (Point{4, 5}));
+    EXPECT_EQ(decoder.next(), std::nullopt);
+}
+
+TEST(KeyDecoder, CursorReportWithNumbersOutOfRangeIsNoReport) {
+    const std::string reports[] = {
+        ESC "[-2147483648;5R", ESC "[99999999999999999999;5R", ESC "[5;18446744073709551617R", ESC "[0;5R",
+    };
+    for (const std::string& report : reports) {
+        KeyDecoder decoder;
+        decoder.query_sent();
+        decoder.feed(report + "x");
+        EXPECT_EQ(drain(decoder), (std::vector<int>{0, 'x'})) << testing::PrintToString(report);
+        EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);
+        EXPECT_EQ(decoder.queries_outstanding(), 1);
+    }
+}
+
+}  // namespace
