@@ -1,0 +1,79 @@
+#include "frame/dialog_keys.h"
+
+#include <cstddef>
+
+namespace frame {
+
+namespace {
+
+constexpr int kQuitRequest = 0;  // what the waiting key read returns once a quit is requested
+constexpr int kRight = 4;
+constexpr int kTab = 9;
+constexpr int kEnter = 13;
+constexpr int kLeft = 19;
+constexpr int kEsc = 27;
+constexpr int kSpace = 32;
+constexpr int kShiftTab = 271;
+constexpr int kLeftPress = 1002;
+
+bool is_character(int key) { return key >= 32 && key <= 255; }
+
+// Only a to z change; the buttons' own texts need nothing more.
+int upper(int byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
+
+// The number of the first button whose first byte matches the character, or 0.
+int button_starting_with(int key, const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (!texts[i].empty() && upper(static_cast<unsigned char>(texts[i][0])) == upper(key))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+// The number of the button whose text holds the position, or 0.
+int button_under(ScreenPosition mouse, const ButtonRow& buttons) {
+    if (mouse.row != buttons.row) return 0;
+    for (std::size_t i = 0; i < buttons.texts.size() && i < buttons.text_columns.size(); ++i) {
+        const int first = buttons.text_columns[i];
+        const int end = first + static_cast<int>(buttons.texts[i].size());
+        if (mouse.column >= first && mouse.column < end) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+DialogKeyOutcome end_with_or_ignore(int button) {
+    return button != 0 ? DialogKeyOutcome{DialogStep::End, button} : DialogKeyOutcome{};
+}
+
+}  // namespace
+
+DialogKeyOutcome screen_form_key(int key, int current, const ButtonRow& buttons, ScreenPosition mouse) {
+    const int count = static_cast<int>(buttons.texts.size());
+    switch (key) {
+        case kEsc:
+            return {DialogStep::End, 0};
+        case kEnter:
+        case kSpace:
+        case kQuitRequest:
+            return {DialogStep::End, current};
+        case kRight:
+        case kTab:
+            return {DialogStep::Highlight, current % count + 1};
+        case kLeft:
+        case kShiftTab:
+            return {DialogStep::Highlight, (current + count - 2) % count + 1};
+        case kLeftPress:
+            return end_with_or_ignore(button_under(mouse, buttons));
+        default:
+            if (!is_character(key)) return {};
+            return end_with_or_ignore(button_starting_with(key, buttons.texts));
+    }
+}
+
+DialogKeyOutcome text_form_key(int key, const std::vector<std::string>& buttons) {
+    if (key == kQuitRequest) return {DialogStep::End, 1};
+    if (key == kEsc) return {DialogStep::End, 0};
+    if (!is_character(key)) return {};
+    return end_with_or_ignore(button_starting_with(key, buttons));
+}
+
+}  // namespace frame
