@@ -174,7 +174,39 @@ void Writer::write(std::string_view bytes) {
 }
 
 void Writer::flush() {
-    if (device_) refresh();
+    if (device_ && batching_ == 0) refresh();
+}
+
+int Writer::read_key(Point& mouse) { return device_live() ? device_->read_key(mouse) : 0; }
+
+std::vector<Cell> Writer::copy_out(const Rect& area) const {
+    std::vector<Cell> cells;
+    for (int r = area.top; r <= area.bottom; ++r)
+        for (int c = area.left; c <= area.right; ++c) cells.push_back(cell(r, c));
+    return cells;
+}
+
+void Writer::copy_back(const Rect& area, const std::vector<Cell>& cells) {
+    std::size_t i = 0;
+    for (int r = area.top; r <= area.bottom; ++r) {
+        for (int c = area.left; c <= area.right; ++c) model_[index(r, c)] = cells[i++];
+        touch_row(r);
+    }
+}
+
+void Writer::put_text(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
+    const int count = std::min(static_cast<int>(bytes.size()), cols_ - col);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = index(row, col + i);
+        model_[at] = Cell{static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]), colour, frame};
+        if (sent_[at].state == SentCell::State::unknown) sent_[at].state = SentCell::State::unsent;
+    }
+    if (count > 0) touch_row(row);
+}
+
+void Writer::move_cursor(Point position) {
+    cursor_ = Point{std::clamp(position.row, 0, rows_ - 1), std::clamp(position.col, 0, cols_ - 1)};
 }
 
 void Writer::send_changed_cells() {
@@ -234,6 +266,7 @@ void Writer::end_stream() {
 
 void Writer::release() {
     if (!device_) return;
+    batching_ = 0;
     refresh();
     device_->release();
     device_.reset();

@@ -42,6 +42,26 @@ public:
     // Final refresh, then the console is handed back. The writer is unusable afterwards.
     void release();
 
+    // The next key the console holds, without waiting; 0 when none (the device's input side).
+    int read_key(Point& mouse);
+
+    // Operations on the screen model for a box drawn over it. None of them refreshes by itself.
+    // Cells of `area` (which must lie inside the model), row by row.
+    std::vector<Cell> copy_out(const Rect& area) const;
+    // Puts saved cells back into the same area; each row is due for a refresh.
+    void copy_back(const Rect& area, const std::vector<Cell>& cells);
+    // Bytes into consecutive cells of a row from `col` on, in `colour`, marked as part of a box
+    // or not; bytes beyond the last column are dropped.
+    void put_text(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame);
+    void move_cursor(Point position);
+    CursorShape cursor_shape() const { return shape_; }
+    void set_cursor_shape(CursorShape shape) { shape_ = shape; }
+    // While above 0, a flush does not refresh, so a whole box reaches the console at once.
+    int batching() const { return batching_; }
+    void set_batching(int level) { batching_ = level; }
+    // Sends what changed, whatever the batching says.
+    void refresh();
+
     int rows() const { return rows_; }
     int cols() const { return cols_; }
     Point cursor() const { return cursor_; }
@@ -57,7 +77,6 @@ private:
     void place(const std::string& chunk);
     void scroll_up(int rows);
     void send_changed_cells();
-    void refresh();
     void touch_row(int row);
 
     std::unique_ptr<Device> device_;
@@ -86,6 +105,7 @@ private:
     CursorShape sent_shape_ = CursorShape::normal;
     std::uint8_t colour_ = kColour;
     int open_streams_ = 0;
+    int batching_ = 0;
     std::string chunk_;              // bytes waiting for the next display step; kept for its storage
     std::vector<DeviceCell> span_;  // scratch for converting one row's changed span
 };
