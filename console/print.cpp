@@ -20,8 +20,8 @@ core::Text number_text(double number) {
 
 Writer* target = nullptr;
 
-void console_write(std::string_view bytes) {
-    if (target) target->write(bytes);
+void console_write(std::string_view bytes, Writer::ControlBytes control) {
+    if (target) target->write(bytes, control);
 }
 
 }  // namespace
@@ -40,17 +40,18 @@ core::Text text_of(const core::Value& value) {
 }
 
 void QOUT(std::initializer_list<core::Value> values) {
-    console_write("\r\n");
+    console_write("\r\n", Writer::ControlBytes::act);
     QQOUT(values);
 }
 
 void QQOUT(std::initializer_list<core::Value> values) {
     bool first = true;
     for (const core::Value& value : values) {
-        if (!first) console_write(" ");
+        if (!first) console_write(" ", Writer::ControlBytes::shown);
         first = false;
         core::Text text = text_of(value);
-        if (!text.empty()) console_write(text);
+        // A value's control bytes are data, never commands: a name must not move the cursor.
+        if (!text.empty()) console_write(text, Writer::ControlBytes::shown);
     }
 }
 

@@ -101,7 +101,7 @@ void Writer::scroll_up(int rows) {
     for (int r = 0; r < rows_; ++r) touch_row(r);
 }
 
-void Writer::write(std::string_view bytes) {
+void Writer::write(std::string_view bytes, ControlBytes control) {
     if (!device_) return;
     const int last_row = rows_ - 1, last_col = cols_ - 1;
     cursor_.row = std::min(cursor_.row, last_row);
@@ -113,7 +113,7 @@ void Writer::write(std::string_view bytes) {
     bool display = false, bell = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char byte = bytes[i];
-        switch (byte) {
+        switch (control == ControlBytes::act ? byte : '\0') {
             case kBell:
                 bell = display = true;
                 break;

@@ -30,8 +30,12 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // What the bell, backspace, line feed and carriage return bytes of a write do: act, or show
+    // as their glyphs like every other byte.
+    enum class ControlBytes { act, shown };
+
     // Applies the bytes at the cursor and shows the result before returning.
-    void write(std::string_view bytes);
+    void write(std::string_view bytes, ControlBytes control = ControlBytes::act);
     void flush();
 
     // Around a direct write to a standard stream: the model is sent before, and takes over the

@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ESC shows as ←; the CSI that follows is plain text.
         NameCase{"EraseDisplaySequence", "X\x1b[2JY.JPG", "X←[2JY.JPG", ".JG", ".JG"},
         NameCase{"ColourSequence", "\x1b[31mRED\x1b[0m.JPG", "←[31mRED←[0m.JPG", "ED[0m.JPG", "ED[0m.JPG"},
-        NameCase{"TitleSequence", "\x1b]0;owned\x07X.JPG", "←]0;ownedX.JPG", "neX.JPG", "ne\x07X.JPG", 3},
+        NameCase{"TitleSequence", "\x1b]0;owned\x07X.JPG", "←]0;owned•X.JPG", "ne•X.JPG", "ne\x07X.JPG"},
         // Bytes 01-1F other than the ones the console acts on, per the control glyph table.
         NameCase{"ControlBytes",
                  "C\x01\x02\x03\x04\x05\x06\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1c\x1d\x1e\x1f\t.JPG",
@@ -562,9 +562,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x06\x0b\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17"},
         // DEL would be nothing on a terminal; it shows as the code page's ⌂.
         NameCase{"Delete", "ABCDE\x7f" "12X345678.JPG", "ABCDE⌂12X345678.JPG", "12345678.JPG", "12345678.JPG"},
-        // A bell byte rings and takes no cell; a backspace blanks the character before it.
-        NameCase{"Bell", "BELL\x07NAME.JPG", "BELLNAME.JPG", "AM.JPG", "AM.JPG", 2},
-        NameCase{"Backspace", "AB\x08" "CD.JPG", "ACD.JPG", "JP", "JP"},
+        // Bell, backspace, carriage return and line feed in a name are data: they show as their
+        // glyphs, ring nothing and move nothing, so a name cannot wipe or forge a line.
+        NameCase{"Bell", "BELL\x07NAME.JPG", "BELL•NAME.JPG", "AM.JPG", "AM.JPG"},
+        NameCase{"Backspace", "AB\x08" "CD.JPG", "AB◘CD.JPG", "JP", "JP"},
+        NameCase{"ForgedLine", "AB\r\n-----> X\rY.JPG", "AB♪◙-----> X♪Y.JPG", "--> X♪Y.JPG", "--> X\rY.JPG"},
         // A lone C1 byte is not UTF-8, and U+009B is not in Windows-1252: both become "?", and
         // the rename from that text cannot reach the file.
         NameCase{"RawCsiByte", "FOTOS\x9b" "12X345678.JPG", "FOTOS?12X345678.JPG", "12345678.JPG", "FOTOS\x9b" "12X345678.JPG"},
