@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "console/console_input.h"
 #include "console/device.h"
+#include "console/key_codes.h"
 
 namespace console {
 
@@ -129,7 +131,13 @@ public:
 
     void beep() override { Beep(kBellHertz, kBellMilliseconds); }
 
-    int read_key(Point& /*mouse*/) override { return 0; }
+    // Up to 32 waiting events fetched at once; each handed out as one key code per call.
+    int read_key(Point& mouse) override {
+        if (queue_.empty()) fetch_input();
+        const int code = queue_.next(false);
+        if (code >= key::mouse_moved && code <= key::wheel_back) mouse = queue_.mouse_position();
+        return code;
+    }
 
     void flush() override {
         if (image_.empty()) return;
@@ -162,6 +170,37 @@ public:
     }
 
 private:
+    void fetch_input() {
+        DWORD waiting = 0;
+        if (!input_ || !GetNumberOfConsoleInputEvents(input_.get(), &waiting) || waiting == 0) return;
+        INPUT_RECORD records[ConsoleInputQueue::kFetchLimit];
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input_.get(), records, ConsoleInputQueue::kFetchLimit, &read)) return;
+        ConsoleEvent events[ConsoleInputQueue::kFetchLimit];
+        for (DWORD i = 0; i < read; ++i) events[i] = event_of(records[i]);
+        queue_.add(std::span<const ConsoleEvent>(events, read));
+    }
+
+    static ConsoleEvent event_of(const INPUT_RECORD& record) {
+        ConsoleEvent event;
+        event.kind = static_cast<ConsoleEventKind>(record.EventType);
+        if (record.EventType == KEY_EVENT) {
+            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            event.key_down = key.bKeyDown != FALSE;
+            event.repeat = key.wRepeatCount;
+            event.virtual_key = key.wVirtualKeyCode;
+            event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+            event.control_keys = key.dwControlKeyState;
+        } else if (record.EventType == MOUSE_EVENT) {
+            const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
+            event.position = Point{mouse.dwMousePosition.Y, mouse.dwMousePosition.X};
+            event.buttons = mouse.dwButtonState;
+            event.mouse_flags = mouse.dwEventFlags;
+            event.control_keys = mouse.dwControlKeyState;
+        }
+        return event;
+    }
+
     Rect empty_rect() const { return Rect{rows_, cols_, 0, 0}; }
     COORD buffer_size() const { return COORD{static_cast<SHORT>(cols_), static_cast<SHORT>(rows_)}; }
     static COORD corner(const Rect& r) { return COORD{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top)}; }
@@ -173,6 +212,7 @@ private:
 
     Handle output_;
     Handle input_;  // the keyboard reads it; open as long as the device lives
+    ConsoleInputQueue queue_;
     CONSOLE_SCREEN_BUFFER_INFO found_;
     HMENU menu_;
     bool close_enabled_;

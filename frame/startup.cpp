@@ -4,6 +4,7 @@
 #include "frame/console_session.h"
 #include "frame/fatal.h"
 #include "frame/faults.h"
+#include "frame/keyboard.h"
 
 namespace frame {
 
@@ -28,6 +29,7 @@ int run_program(int argc, char** argv, StartRoutine start) {
     set_program_path(path);
     install_crash_handler();
     install_unrecoverable_report();
+    start_keyboard();
     start_console_writer();
 
     core::List arguments;
@@ -39,6 +41,7 @@ int run_program(int argc, char** argv, StartRoutine start) {
         // The quit request unwound the run; the normal exit sequence follows.
     }
     release_console_writer();
+    stop_keyboard();
     return core::machine().exit_status;
 }
 

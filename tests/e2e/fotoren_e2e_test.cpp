@@ -134,7 +134,8 @@ const std::regex kOwnSequences(
     "|0;(3[0-7]|9[0-7]);(4[0-7]|10[0-7])m"        // colours
     "|0m"                                         // reset at the end
     "|6n"                                         // cursor position query
-    "|\\?25[hl])");                               // cursor visibility
+    "|\\?25[hl]"                                  // cursor visibility
+    "|\\?100[06][hl])");                          // mouse reporting
 
 void expect_only_own_sequences(const Result& result) {
     int index = 0;
@@ -184,6 +185,7 @@ void expect_clean_end(const Result& result) {
     EXPECT_EQ(result.screen.pen_fg, Colour::terminal_default());
     EXPECT_EQ(result.screen.pen_bg, Colour::terminal_default());
     EXPECT_TRUE(result.screen.cursor_visible);
+    EXPECT_FALSE(result.screen.mouse_reporting);
     expect_only_own_sequences(result);
 }
 

@@ -149,6 +149,7 @@ struct Session::State {
     VTermState* vstate = nullptr;
     bool forwarding = false;
     bool cursor_visible = true;
+    bool mouse_reporting = false;
     int bells = 0;
     std::vector<std::vector<Cell>> scrollback;
 
@@ -182,7 +183,9 @@ struct Session::State {
         return 1;
     }
     static int on_termprop(VTermProp prop, VTermValue* value, void* user) {
-        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<State*>(user)->cursor_visible = value->boolean;
+        auto* self = static_cast<State*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean;
+        if (prop == VTERM_PROP_MOUSE) self->mouse_reporting = value->number != VTERM_PROP_MOUSE_NONE;
         return 1;
     }
     static int on_bell(void* user) {
@@ -225,6 +228,7 @@ struct Session::State {
         if (options.modes && tcsetattr(slave, TCSANOW, &*options.modes) != 0) fail("tcsetattr");
         if (tcgetattr(slave, &modes_before) != 0) fail("tcgetattr");
         if (!set_nonblocking(master)) fail("O_NONBLOCK");
+        if (!options.typed_ahead.empty()) write_master(options.typed_ahead);
     }
 
     // A descriptor for one of the child's standard streams; -1 means the pty.
@@ -388,6 +392,7 @@ struct Session::State {
         vterm_state_get_cursorpos(vstate, &cursor);
         s.cursor = Position{cursor.row, cursor.col};
         s.cursor_visible = cursor_visible;
+        s.mouse_reporting = mouse_reporting;
         VTermValue value;
         vterm_state_get_penattr(vstate, VTERM_ATTR_FOREGROUND, &value);
         s.pen_fg = colour_of(value.color);

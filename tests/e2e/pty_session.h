@@ -66,6 +66,7 @@ struct Options {
     std::vector<std::string> environment = default_environment();  // "NAME=value", exactly these
 
     std::string prefill;  // fed to the emulator before the program starts (text, cursor moves, SGR)
+    std::string typed_ahead;  // keys typed into the terminal before the program starts
     std::optional<std::pair<Colour, Colour>> default_colours;  // the emulator's default fg and bg
 
     Stream stdin_to = Stream::pty;  // pty or null
@@ -83,6 +84,7 @@ struct Screen {
     std::vector<std::vector<Cell>> cells;  // [row][col]
     Position cursor;
     bool cursor_visible = true;
+    bool mouse_reporting = false;  // the terminal sends mouse reports
     Colour pen_fg, pen_bg;  // the current SGR colours
     bool pen_bold = false, pen_reverse = false;
     std::vector<std::vector<Cell>> scrollback;  // lines pushed off the top, oldest first
