@@ -9,6 +9,10 @@
 //   dir PATH                  the program's current directory
 //   stdout PATH, stderr PATH  the program's standard streams go to these files (default the console)
 //   env NAME VALUE            set in the program's environment
+//   key DOWN VK CHAR CONTROL  a key event waiting in the console input when the program starts
+//                             (DOWN 1 or 0; VK, CHAR and CONTROL in hex: virtual key, UTF-16
+//                             character, control-key state)
+//   mouse ROW COL BUTTONS FLAGS  a mouse event waiting likewise (BUTTONS and FLAGS in hex)
 //   run COMMAND               runs the case
 // For each case DUMP gets the case's name, the exit code, the run's time, buffer size, window,
 // cursor, then every row's text ("T|") and attributes ("A|", two hex digits a cell).
@@ -37,6 +41,7 @@ struct Case {
     COORD cursor{0, 0};
     std::wstring dir, stdout_path, stderr_path;
     std::vector<std::pair<std::wstring, std::wstring>> env;
+    std::vector<INPUT_RECORD> input;
 };
 
 std::wstring from_utf8(const std::string& bytes) {
@@ -114,6 +119,11 @@ Outcome run(const Case& c, const std::wstring& command) {
     startup.hStdOutput = out_file ? out_file.get() : console.get();
     startup.hStdError = err_file ? err_file.get() : console.get();
 
+    FlushConsoleInputBuffer(input.get());
+    if (!c.input.empty()) {
+        DWORD written = 0;
+        WriteConsoleInputW(input.get(), c.input.data(), static_cast<DWORD>(c.input.size()), &written);
+    }
     for (const auto& [name, value] : c.env) SetEnvironmentVariableW(name.c_str(), value.c_str());
     std::wstring line = command;
     LARGE_INTEGER frequency, begin, end;
@@ -221,6 +231,25 @@ int main() {
         } else if (word == L"env") {
             std::wstring name = next_word(line);
             current.env.emplace_back(name, line);
+        } else if (word == L"key") {
+            INPUT_RECORD record{};
+            record.EventType = KEY_EVENT;
+            KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            key.bKeyDown = number(line) != 0;
+            key.wRepeatCount = 1;
+            key.wVirtualKeyCode = static_cast<WORD>(number(line, 16));
+            key.uChar.UnicodeChar = static_cast<WCHAR>(number(line, 16));
+            key.dwControlKeyState = static_cast<DWORD>(number(line, 16));
+            current.input.push_back(record);
+        } else if (word == L"mouse") {
+            INPUT_RECORD record{};
+            record.EventType = MOUSE_EVENT;
+            MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
+            mouse.dwMousePosition.Y = number(line);
+            mouse.dwMousePosition.X = number(line);
+            mouse.dwButtonState = static_cast<DWORD>(number(line, 16));
+            mouse.dwEventFlags = static_cast<DWORD>(number(line, 16));
+            current.input.push_back(record);
         } else if (word == L"run") {
             prepare_console(console.get(), current);
             Outcome outcome = run(current, line);

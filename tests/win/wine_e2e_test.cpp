@@ -30,6 +30,20 @@ struct WineCase {
     std::string console;
 };
 
+// `count` pictures P_NNNNNN_XNNNNNN.JPG, whose new names differ from every old one.
+std::vector<std::string> pictures(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// A real Alt+C as the console delivers it: Alt down, C down, C up, Alt up (left Alt held).
+const std::string kAltC = "key 1 12 0 2\nkey 1 43 63 2\nkey 0 43 63 2\nkey 0 12 0 0\n";
+
 const std::vector<WineCase>& wine_cases() {
     static const std::vector<WineCase> table = {
         {"two_files", {"FOTOS_12_345678.JPG", "IMG_0001.JPG"}, {},
@@ -44,6 +58,10 @@ const std::vector<WineCase>& wine_cases() {
         {"redirected_streams", {"FOTOS_12_345678.JPG"}, {}, "stdout @\\out.txt\nstderr @\\err.txt\n"},
         {"same_new_name", {"FOTOS_12_345678.JPG", "CASAS_12_345678.JPG"}, {}, ""},
         {"msys_console_of_its_own", {"FOTOS_12_345678.JPG"}, {}, "env OSTYPE msys\n"},
+        // The Alt key-down takes the first poll; the C key-down reaches the second one only in a
+        // run long enough to have it: run operation 65,529, inside statement 59 of name 686.
+        {"alt_c_at_the_second_poll", pictures(2000), {}, "stderr @\\err.txt\n" + kAltC},
+        {"alt_c_in_a_short_run", pictures(1073), {}, "stderr @\\err.txt\n" + kAltC},
     };
     return table;
 }
@@ -67,6 +85,7 @@ std::string driver_script() {
         script += "case " + c.name + "\n" + console + "dir " + windows_path(listed_folder(c.name)) + "\nrun \"" +
                   windows_path(kWindowsBuild / "fotoren.exe") + "\"\n";
     }
+    script += "case control_handler\nrun \"" + windows_path(kWindowsBuild / "tests/win/control_program.exe") + "\"\n";
     return script;
 }
 
@@ -74,7 +93,8 @@ std::string driver_script() {
 class WineRuns : public ::testing::Environment {
 public:
     void SetUp() override {
-        for (const char* program : {"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe"})
+        for (const char* program :
+             {"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe", "tests/win/control_program.exe"})
             ASSERT_TRUE(fs::exists(kWindowsBuild / program))
                 << (kWindowsBuild / program) << " is missing: build it with `make windows`";
         session_ = std::make_unique<wine_e2e::WineSession>(kTools, kWork);
@@ -269,6 +289,39 @@ TEST_F(WineRun, no_console) {
               std::string::npos)
         << WineRuns::no_console().error_stream;
     EXPECT_TRUE(fs::exists(folder() / "FOTOS_12_345678.JPG"));
+}
+
+}  // namespace
+
+namespace {
+
+// How many files carry a new name; every file must carry its old or its new one.
+int renamed_in(const fs::path& folder) {
+    int count = 0;
+    for (const std::string& name : names_in(folder)) {
+        const std::string contents = read_file(folder / name);
+        if (name == contents) continue;
+        EXPECT_EQ(name, contents.substr(6, 2) + contents.substr(9, 10)) << contents << " became " << name;
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(WineRun, alt_c_at_the_second_poll) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(read_file(case_folder("alt_c_at_the_second_poll") / "err.txt"), "\r\nCancelled at: MAIN (59) in fotoren\r\n");
+    EXPECT_EQ(renamed_in(folder()), 685);
+}
+
+// Ctrl+Break and closing the window set the break flag and count as handled; other events go on.
+TEST_F(WineRun, control_handler) { EXPECT_EQ(dump().exit_code, 0); }
+
+TEST_F(WineRun, alt_c_in_a_short_run) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(read_file(case_folder("alt_c_in_a_short_run") / "err.txt"), "");
+    EXPECT_EQ(renamed_in(folder()), 1073);
 }
 
 }  // namespace
