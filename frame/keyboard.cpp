@@ -1,5 +1,6 @@
 #include "frame/keyboard.h"
 
+#include "console/key_codes.h"
 #include "core/machine.h"
 #include "core/value.h"
 #include "core/text_buffer.h"
@@ -19,7 +20,7 @@ volatile std::sig_atomic_t break_flag = 0;
 TypeAhead type_ahead;
 console::Point last_mouse;
 
-bool interrupt(int code) { return code == kCtrlBreak || code == kAltC; }
+bool interrupt(int code) { return code == console::key::ctrl_break || code == console::key::alt_c; }
 
 // The cancel report, then the quit request; the exit status stays as it is.
 void cancel() {
@@ -64,7 +65,7 @@ void set_break_flag() { break_flag = 1; }
 int read_key() {
     if (break_flag) {
         break_flag = 0;
-        return kCtrlBreak;
+        return console::key::ctrl_break;
     }
     console::Writer* writer = active_writer();
     if (!writer) return 0;

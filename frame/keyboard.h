@@ -27,7 +27,4 @@ int wait_key();
 // Where the last mouse event was, in the screen model's coordinates.
 console::Point mouse_position();
 
-// Key codes of the interrupt keys.
-inline constexpr int kCtrlBreak = 256, kAltC = 302;
-
 }  // namespace frame

@@ -3,6 +3,7 @@
 // Exit code 0 when all holds, otherwise the number of the first check that failed.
 #include <windows.h>
 
+#include "console/key_codes.h"
 #include "frame/console_control_win32.h"
 #include "frame/keyboard.h"
 
@@ -14,8 +15,8 @@ int main() {
     };
     const Check checks[] = {
         {CTRL_C_EVENT, FALSE, 0},
-        {CTRL_BREAK_EVENT, TRUE, frame::kCtrlBreak},
-        {CTRL_CLOSE_EVENT, TRUE, frame::kCtrlBreak},
+        {CTRL_BREAK_EVENT, TRUE, console::key::ctrl_break},
+        {CTRL_CLOSE_EVENT, TRUE, console::key::ctrl_break},
         {CTRL_LOGOFF_EVENT, FALSE, 0},
         {CTRL_SHUTDOWN_EVENT, FALSE, 0},
     };
@@ -28,6 +29,6 @@ int main() {
     // Two breaks before a key read merge into one.
     frame::console_control_handler(CTRL_BREAK_EVENT);
     frame::console_control_handler(CTRL_BREAK_EVENT);
-    if (frame::read_key() != frame::kCtrlBreak || frame::read_key() != 0) return 200;
+    if (frame::read_key() != console::key::ctrl_break || frame::read_key() != 0) return 200;
     return 0;
 }
