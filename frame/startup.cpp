@@ -1,14 +1,21 @@
 #include "frame/startup.h"
 
+#include <new>
+
 #include "core/machine.h"
+#include "core/unrecoverable.h"
 #include "frame/console_session.h"
 #include "frame/fatal.h"
+#include "frame/fatal_report.h"
 #include "frame/faults.h"
 #include "frame/keyboard.h"
 
 namespace frame {
 
 namespace {
+
+// Memory that cannot be had ends the program with a report, the call trace still intact.
+void on_allocation_failure() { core::unrecoverable_error(kOutOfMemory); }
 
 constexpr std::size_t kMaxProgramPath = 259;
 
@@ -29,6 +36,7 @@ int run_program(int argc, char** argv, StartRoutine start) {
     set_program_path(path);
     install_crash_handler();
     install_unrecoverable_report();
+    std::set_new_handler(on_allocation_failure);
     start_keyboard();
     start_console_writer();
 

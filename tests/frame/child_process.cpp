@@ -164,6 +164,17 @@ int ChildProcess::wait(int timeout_ms) {
     return status;
 }
 
+int ChildProcess::wait_without_reading(int timeout_ms) {
+    const long long deadline = now_ms() + timeout_ms;
+    int status = -1;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+        if (now_ms() >= deadline) return -1;
+        usleep(10000);
+    }
+    pid_ = -1;
+    return status;
+}
+
 TempDirectory::TempDirectory() {
     char pattern[] = "/tmp/frame_test.XXXXXX";
     if (!mkdtemp(pattern)) fail("mkdtemp");

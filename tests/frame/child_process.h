@@ -37,6 +37,9 @@ public:
     void send_signal(int signal);
     // Collects output until the child has ended; its wait status, or -1 when the time ran out.
     int wait(int timeout_ms = 20000);
+    // Waits for the end without reading the terminal, as one that stopped reading; the wait
+    // status, or -1 when the child still runs after the time.
+    int wait_without_reading(int timeout_ms);
 
     // Bytes written to the terminal, to standard output (without a terminal) and to standard error.
     const std::string& terminal_output() const { return terminal_; }

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "console/print.h"
 #include "core/unrecoverable.h"
@@ -78,6 +80,21 @@ core::Value print_and_wait(const core::List&) {
     for (;;) pause();
 }
 
+// Prints without end, so a terminal that stops reading blocks it in a write.
+core::Value print_forever(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(10);
+    for (;;) console::QOUT({"ready, and printing on and on"});
+}
+
+// An allocation that cannot be had.
+core::Value out_of_memory(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(11);
+    void* never = ::operator new(std::numeric_limits<std::size_t>::max() / 2);
+    return static_cast<double>(reinterpret_cast<std::uintptr_t>(never));
+}
+
 frame::StartRoutine routine_named(const char* name) {
     struct Entry {
         const char* name;
@@ -87,7 +104,8 @@ frame::StartRoutine routine_named(const char* name) {
         {"unrecoverable", unrecoverable},     {"null-pointer", null_pointer},
         {"stack-overflow", stack_overflow},   {"illegal-instruction", illegal_instruction},
         {"divide-by-zero", divide_by_zero},   {"bus-error", bus_error},
-        {"print-and-wait", print_and_wait},
+        {"print-and-wait", print_and_wait},   {"print-forever", print_forever},
+        {"out-of-memory", out_of_memory},
     };
     for (const Entry& entry : routines)
         if (std::strcmp(entry.name, name) == 0) return entry.routine;

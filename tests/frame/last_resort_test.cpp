@@ -144,4 +144,56 @@ TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
 }
 
+// Every signal whose default action ends the process hands the terminal back first (colours,
+// mouse reporting, modes), then ends it with that signal.
+class EndingSignal : public LastResort, public testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
+    ChildProcess child(options("print-and-wait"));
+    const termios& found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("ready"));
+
+    child.send_signal(GetParam());
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGXCPU, SIGVTALRM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A terminal that stops reading blocks the program in a write; a terminating signal must still
+// end it at once, its hand-back never waiting on the terminal.
+TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
+    ChildProcess child(options("print-forever"));
+    const termios& found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("ready"));
+    ASSERT_EQ(child.wait_without_reading(1000), -1);  // the terminal's buffer fills up meanwhile
+
+    child.send_signal(SIGTERM);
+    int status = child.wait_without_reading(2000);
+
+    ASSERT_NE(status, -1) << "still blocked";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    expect_same_modes(found, child.terminal_modes());
+}
+
+// An allocation failure is an unrecoverable error, reported like any other, not an abort.
+TEST_F(LastResort, AllocationFailureIsAnUnrecoverableError) {
+    ChildProcess child(options("out-of-memory"));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9006: Out of memory\r\n" + trace_line(11) + "\n");
+    expect_logged(child.error_output());
+    expect_same_modes(found, child.terminal_modes());
+}
+
 }  // namespace
