@@ -189,7 +189,12 @@ std::vector<Cell> Writer::copy_out(const Rect& area) const {
 void Writer::copy_back(const Rect& area, const std::vector<Cell>& cells) {
     std::size_t i = 0;
     for (int r = area.top; r <= area.bottom; ++r) {
-        for (int c = area.left; c <= area.right; ++c) model_[index(r, c)] = cells[i++];
+        for (int c = area.left; c <= area.right; ++c) {
+            const std::size_t at = index(r, c);
+            model_[at] = cells[i++];
+            // A cell written over what the console showed unread is due, as after put_text.
+            if (sent_[at].state == SentCell::State::unknown) sent_[at].state = SentCell::State::unsent;
+        }
         touch_row(r);
     }
 }

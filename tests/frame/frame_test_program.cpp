@@ -11,6 +11,7 @@
 #include <new>
 
 #include "console/print.h"
+#include "core/fault.h"
 #include "core/unrecoverable.h"
 #include "frame/startup.h"
 #include "core/machine.h"
@@ -95,6 +96,18 @@ core::Value out_of_memory(const core::List&) {
     return static_cast<double>(reinterpret_cast<std::uintptr_t>(never));
 }
 
+// Reads a named value that is there only at the third look: each look that finds nothing
+// raises the fault that permits Retry, and the read looks again while the answer is Retry.
+core::Value missing_variable(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(12);
+    core::Fault fault = core::Fault::missing_variable("NOME");
+    for (int look = 1; look < 3; ++look)
+        if (core::raise(fault).kind != core::Decision::retry) throw core::Quitting{};
+    console::QOUT({"found at the third look"});
+    return core::Empty{};
+}
+
 frame::StartRoutine routine_named(const char* name) {
     struct Entry {
         const char* name;
@@ -105,7 +118,7 @@ frame::StartRoutine routine_named(const char* name) {
         {"stack-overflow", stack_overflow},   {"illegal-instruction", illegal_instruction},
         {"divide-by-zero", divide_by_zero},   {"bus-error", bus_error},
         {"print-and-wait", print_and_wait},   {"print-forever", print_forever},
-        {"out-of-memory", out_of_memory},
+        {"out-of-memory", out_of_memory},     {"missing-variable", missing_variable},
     };
     for (const Entry& entry : routines)
         if (std::strcmp(entry.name, name) == 0) return entry.routine;
