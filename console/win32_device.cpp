@@ -9,6 +9,7 @@
 #include "console/console_input.h"
 #include "console/device.h"
 #include "console/key_codes.h"
+#include "console/win32_hand_back.h"
 
 namespace console {
 
@@ -56,11 +57,18 @@ CONSOLE_CURSOR_INFO cursor_info(CursorShape shape) {
     return {13, TRUE};
 }
 
+// What the console had when it was taken over; read by the crash filter too.
+struct HeldConsole {
+    HANDLE output = nullptr, input = nullptr;
+    CONSOLE_SCREEN_BUFFER_INFO found{};
+    DWORD input_mode = 0;
+};
+HeldConsole held;
+
 class Win32Device final : public Device {
 public:
-    Win32Device(Handle output, Handle input, const CONSOLE_SCREEN_BUFFER_INFO& found, HMENU menu, bool close_enabled)
-        : output_(std::move(output)), input_(std::move(input)), found_(found), menu_(menu),
-          close_enabled_(close_enabled) {}
+    Win32Device(Handle output, Handle input, HMENU menu, bool close_enabled)
+        : output_(std::move(output)), input_(std::move(input)), menu_(menu), close_enabled_(close_enabled) {}
     ~Win32Device() override { release(); }
 
     bool query(DeviceState& state) override {
@@ -157,15 +165,12 @@ public:
         }
     }
 
-    // Close item as found, buffer size as found, and a window of the found size at the top.
+    // Close item as found, then the buffer, window and input mode.
     void release() override {
         if (!output_) return;
         if (menu_) set_close_item(menu_, close_enabled_);
         image_.clear();
-        SetConsoleScreenBufferSize(output_.get(), found_.dwSize);
-        const SMALL_RECT& w = found_.srWindow;
-        SMALL_RECT top{0, 0, static_cast<SHORT>(w.Right - w.Left), static_cast<SHORT>(w.Bottom - w.Top)};
-        SetConsoleWindowInfo(output_.get(), TRUE, &top);
+        hand_back_console();
         output_.reset();
     }
 
@@ -213,7 +218,6 @@ private:
     Handle output_;
     Handle input_;  // the keyboard reads it; open as long as the device lives
     ConsoleInputQueue queue_;
-    CONSOLE_SCREEN_BUFFER_INFO found_;
     HMENU menu_;
     bool close_enabled_;
 
@@ -262,13 +266,25 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     SetConsoleWindowInfo(output.get(), TRUE, &window);
     SetConsoleScreenBufferSize(output.get(), found.dwSize);
 
+    held = HeldConsole{output.get(), input.get(), found, 0};
+    GetConsoleMode(input.get(), &held.input_mode);
     SetConsoleMode(input.get(), kInputMode);
 
     HMENU menu = console_system_menu();
     bool close_enabled = !menu || (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & kCloseItemOff) == 0;
 
     error = OpenError::none;
-    return std::make_unique<Win32Device>(std::move(output), std::move(input), found, menu, close_enabled);
+    return std::make_unique<Win32Device>(std::move(output), std::move(input), menu, close_enabled);
+}
+
+void hand_back_console() {
+    if (!held.output) return;
+    SetConsoleScreenBufferSize(held.output, held.found.dwSize);
+    const SMALL_RECT& w = held.found.srWindow;
+    SMALL_RECT top{0, 0, static_cast<SHORT>(w.Right - w.Left), static_cast<SHORT>(w.Bottom - w.Top)};
+    SetConsoleWindowInfo(held.output, TRUE, &top);
+    SetConsoleMode(held.input, held.input_mode);
+    held = HeldConsole{};
 }
 
 void write_standard_error(std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/device.h"
+#include "console/win32_hand_back.h"
 #include "frame/crash_dump.h"
 #include "frame/fatal.h"
 #include "frame/fatal_report.h"
@@ -106,6 +107,7 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
         CrashReportOutput out;
         write_unrecoverable_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
     }
+    console::hand_back_console();
     return EXCEPTION_CONTINUE_SEARCH;
 }
 

@@ -145,6 +145,7 @@ void dump(HANDLE out, const Case& c, const Outcome& outcome, FILE* to);
 struct Outcome {
     DWORD exit_code = 9999;
     double milliseconds = 0;
+    DWORD input_mode_before = 0, input_mode_after = 0;
 };
 
 Outcome run(const Case& c, const std::wstring& command, FILE* dumps) {
@@ -164,6 +165,8 @@ Outcome run(const Case& c, const std::wstring& command, FILE* dumps) {
     startup.hStdOutput = out_file ? out_file.get() : console.get();
     startup.hStdError = err_file ? err_file.get() : console.get();
 
+    Outcome outcome;
+    GetConsoleMode(input.get(), &outcome.input_mode_before);
     FlushConsoleInputBuffer(input.get());
     if (!c.input.empty()) {
         DWORD written = 0;
@@ -178,7 +181,6 @@ Outcome run(const Case& c, const std::wstring& command, FILE* dumps) {
     BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   c.dir.empty() ? nullptr : c.dir.c_str(), &startup, &info);
     for (const auto& [name, value] : c.env) SetEnvironmentVariableW(name.c_str(), nullptr);
-    Outcome outcome;
     if (!started) return outcome;
     Process child = own(info);
     if (!c.wait_for.empty()) {
@@ -194,6 +196,7 @@ Outcome run(const Case& c, const std::wstring& command, FILE* dumps) {
     WaitForSingleObject(child.process.get(), INFINITE);
     QueryPerformanceCounter(&end);
     GetExitCodeProcess(child.process.get(), &outcome.exit_code);
+    GetConsoleMode(input.get(), &outcome.input_mode_after);
     outcome.milliseconds = 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
     return outcome;
 }
@@ -223,7 +226,7 @@ void dump(HANDLE out, const Case& c, const Outcome& outcome, FILE* to) {
         }
         std::fprintf(to, "T|%s\nA|%s\n", to_utf8(text).c_str(), attributes.c_str());
     }
-    std::fprintf(to, "end\n");
+    std::fprintf(to, "inputmode %lu %lu\nend\n", outcome.input_mode_before, outcome.input_mode_after);
     std::fflush(to);
 }
 

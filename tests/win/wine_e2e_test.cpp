@@ -80,6 +80,9 @@ const std::vector<WineCase>& wine_cases() {
                  later += "then " + kAltC.substr(at, end - at + 1);
              return later;
          }(), "fault_program.exe lose"},
+        // A crash in a tall buffer: the crash filter hands the console back as found.
+        {"crash_hands_back", {}, {}, "size 80 300\nwindow 120 25\ncursor 130 0\n",
+         "crash_program.exe access-violation @"},
         // Tab to Retry and Enter; the box comes back; a click on Retry's text.
         {"fault_retry", {}, {},
          "stderr @\\err.txt\nwaitfor Retry\nthen key 1 09 09 0\n" + kEnterLater +
@@ -106,7 +109,9 @@ std::string driver_script() {
         for (std::size_t at; (at = console.find('@')) != std::string::npos;)
             console.replace(at, 1, windows_path(case_folder(c.name)));
         const std::string program = c.program.empty() ? "fotoren.exe" : c.program.substr(0, c.program.find(' '));
-        const std::string argument = c.program.empty() ? "" : c.program.substr(c.program.find(' '));
+        std::string argument = c.program.empty() ? "" : c.program.substr(c.program.find(' '));
+        for (std::size_t at; (at = argument.find('@')) != std::string::npos;)
+            argument.replace(at, 1, windows_path(case_folder(c.name)));
         const fs::path path = c.program.empty() ? kWindowsBuild / program : kWindowsBuild / "tests/win" / program;
         script += "case " + c.name + "\n" + console + "dir " + windows_path(listed_folder(c.name)) + "\nrun \"" +
                   windows_path(path) + "\"" + argument + "\n";
@@ -234,6 +239,24 @@ TEST_F(WineRun, two_files) {
     EXPECT_TRUE(d.cursor_visible);
     EXPECT_EQ(d.cursor_size, 25);
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
+}
+
+// The input mode is put back at release, as everything else the run changed.
+TEST_F(WineRun, input_mode_is_handed_back) {
+    for (const auto& [name, d] : WineRuns::results())
+        if (name.find('@') == std::string::npos && name != "crash_hands_back")
+            EXPECT_EQ(d.input_mode_after, d.input_mode_before) << name;
+}
+
+// The crash filter puts back the buffer size, a window of the found size at the top, and the
+// input mode; the writer itself is not released.
+TEST_F(WineRun, crash_hands_back) {
+    const ConsoleDump& d = WineRuns::results()["crash_hands_back"];
+    EXPECT_NE(read_file(case_folder("crash_hands_back") / "err.txt").find("Unrecoverable error 6005"), std::string::npos);
+    EXPECT_EQ(d.rows, 300);
+    EXPECT_EQ(d.window_top, 0);
+    EXPECT_EQ(d.window_bottom - d.window_top + 1, 25);
+    EXPECT_EQ(d.input_mode_after, d.input_mode_before);
 }
 
 TEST_F(WineRun, no_match) {

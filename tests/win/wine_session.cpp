@@ -101,6 +101,8 @@ std::map<std::string, ConsoleDump> parse_dumps(const std::string& utf8) {
             words >> current.window_left >> current.window_top >> current.window_right >> current.window_bottom;
         } else if (word == "cursor") {
             words >> current.cursor_row >> current.cursor_col >> current.cursor_visible >> current.cursor_size;
+        } else if (word == "inputmode") {
+            words >> current.input_mode_before >> current.input_mode_after;
         } else if (word == "end") {
             dumps[name] = current;
         }

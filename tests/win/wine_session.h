@@ -17,6 +17,7 @@ struct ConsoleDump {
     int cursor_row = 0, cursor_col = 0;
     bool cursor_visible = false;
     int cursor_size = 0;
+    unsigned long input_mode_before = 0, input_mode_after = 0;  // of the console input
     std::vector<std::u32string> text;
     std::vector<std::string> attributes;
 
