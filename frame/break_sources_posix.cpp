@@ -8,6 +8,7 @@
 
 #include "console/terminal_hand_back.h"
 #include "frame/break_sources.h"
+#include "frame/default_action_posix.h"
 #include "frame/keyboard.h"
 
 namespace frame {
@@ -26,15 +27,7 @@ void on_break_signal(int) { set_break_flag(); }
 
 void on_ending_signal(int signal_number) {
     console::hand_back_terminal(true);
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal_number, &fallback, nullptr);
-    raise(signal_number);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    take_default_action(signal_number);
 }
 
 // A signal the process was started with ignored (nohup, a shell's background job) stays ignored.

@@ -391,32 +391,13 @@ const ConsoleDump& box_of(const std::string& name, const std::string& text) {
     return found->second;
 }
 
-// The cells `from` .. `from + count - 1` of a row, as UTF-8.
-std::string cells(const ConsoleDump& d, int row, int from, int count) {
-    if (row >= static_cast<int>(d.text.size())) return "";
-    std::string out;
-    for (char32_t c : d.text[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count))) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The box of the document's example on an 80 by 25 buffer, then Enter: Quit.
 TEST_F(WineRun, fault_substr) {
     const ConsoleDump& box = box_of("fault_substr", "Quit");
-    EXPECT_EQ(cells(box, 10, 16, 1), "┌");
-    EXPECT_EQ(cells(box, 14, 62, 1), "┘");
-    EXPECT_EQ(cells(box, 11, 20, 39), "Error BASE/1110  Argument error: SUBSTR");
-    EXPECT_EQ(cells(box, 13, 36, 6), " Quit ");
+    EXPECT_EQ(box.cells(10, 16, 1), "┌");
+    EXPECT_EQ(box.cells(14, 62, 1), "┘");
+    EXPECT_EQ(box.cells(11, 20, 39), "Error BASE/1110  Argument error: SUBSTR");
+    EXPECT_EQ(box.cells(13, 36, 6), " Quit ");
     for (int c = 36; c < 42; ++c) EXPECT_EQ(box.attribute(13, c), 0x1F) << c;
     for (int c = 16; c <= 62; ++c) EXPECT_EQ(box.attribute(10, c), 0x4F) << c;
     EXPECT_FALSE(box.cursor_visible);
@@ -446,9 +427,9 @@ TEST_F(WineRun, fault_bound) {
 // Centred on the whole buffer (rows 147-151), outside the visible window, and it still waits.
 TEST_F(WineRun, fault_tall_buffer) {
     const ConsoleDump& box = box_of("fault_tall_buffer", "Quit");
-    EXPECT_EQ(cells(box, 147, 16, 1), "┌");
-    EXPECT_EQ(cells(box, 151, 62, 1), "┘");
-    EXPECT_EQ(cells(box, 150, 36, 6), " Quit ");
+    EXPECT_EQ(box.cells(147, 16, 1), "┌");
+    EXPECT_EQ(box.cells(151, 62, 1), "┘");
+    EXPECT_EQ(box.cells(150, 36, 6), " Quit ");
     EXPECT_EQ(dump().exit_code, 1);
     EXPECT_EQ(read_file(case_folder("fault_tall_buffer") / "err.txt"), kSubstrReport);
 }
@@ -464,8 +445,8 @@ TEST_F(WineRun, fault_cancel) {
 
 TEST_F(WineRun, fault_retry) {
     const ConsoleDump& box = box_of("fault_retry", "Retry");
-    EXPECT_EQ(cells(box, 13, 32, 6), " Quit ");
-    EXPECT_EQ(cells(box, 13, 40, 7), " Retry ");
+    EXPECT_EQ(box.cells(13, 32, 6), " Quit ");
+    EXPECT_EQ(box.cells(13, 40, 7), " Retry ");
     const ConsoleDump& d = dump();
     EXPECT_EQ(d.exit_code, 0);
     EXPECT_EQ(read_file(case_folder("fault_retry") / "err.txt"), "");

@@ -58,6 +58,11 @@ std::string read_file(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+std::string ConsoleDump::cells(int r, int from, int count) const {
+    if (r < 0 || r >= static_cast<int>(text.size())) return "";
+    return to_utf8(text[static_cast<std::size_t>(r)].substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+}
+
 std::string ConsoleDump::row(int r) const {
     std::u32string line = text.at(static_cast<std::size_t>(r));
     while (!line.empty() && line.back() == U' ') line.pop_back();

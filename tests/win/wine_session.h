@@ -22,6 +22,7 @@ struct ConsoleDump {
     std::vector<std::string> attributes;
 
     std::string row(int r) const;          // UTF-8, trailing spaces removed
+    std::string cells(int r, int from, int count) const;  // UTF-8 of those cells of the row
     int attribute(int r, int c) const;     // the cell's colour byte
     bool blank(int r) const;               // spaces only, all in colour 7
 };
