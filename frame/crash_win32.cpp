@@ -10,6 +10,7 @@
 #include "frame/crash_dump.h"
 #include "frame/fatal.h"
 #include "frame/fatal_report.h"
+#include "frame/log_file.h"
 
 namespace frame {
 
@@ -24,23 +25,11 @@ char dump_storage[kCrashDumpCapacity];
 // failure log through a plain file handle.
 class CrashReportOutput final : public ReportOutput {
 public:
-    CrashReportOutput()
-        : log_(CreateFileA(kFailureLogName, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~CrashReportOutput() {
-        if (log_ != INVALID_HANDLE_VALUE) CloseHandle(log_);
-    }
-    CrashReportOutput(const CrashReportOutput&) = delete;
-    CrashReportOutput& operator=(const CrashReportOutput&) = delete;
-
     void to_error_stream(std::string_view bytes) override { console::write_standard_error(bytes); }
-    void to_log(std::string_view bytes) override {
-        DWORD written = 0;
-        if (log_ != INVALID_HANDLE_VALUE) WriteFile(log_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    }
+    void to_log(std::string_view bytes) override { log_.write(bytes); }
 
 private:
-    HANDLE log_;
+    FailureLogFile log_;
 };
 
 TimeStamp local_time_now() {

@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "crash_report.h"
 #include "failure_log.h"
+#include "taken_log_name.h"
 
 namespace {
 
@@ -124,6 +125,27 @@ INSTANTIATE_TEST_SUITE_P(Routines, Fault,
                              std::erase(name, '-');
                              return name;
                          });
+
+class CrashWithTheLogNameTaken : public LastResort, public testing::WithParamInterface<frame_test::TakenLogName> {};
+
+TEST_P(CrashWithTheLogNameTaken, ReportsWithoutWritingThroughIt) {
+    TempDirectory outside;
+    GetParam().take(dir.path(), outside.path());
+    const std::string here = frame_test::describe_entries(dir.path());
+    const std::string there = frame_test::describe_entries(outside.path());
+
+    ChildProcess child(options("null-pointer"));
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    frame_test::read_crash_report(child.error_output(), trace_line(3));
+    EXPECT_EQ(frame_test::describe_entries(dir.path()), here);
+    EXPECT_EQ(frame_test::describe_entries(outside.path()), there);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, CrashWithTheLogNameTaken, testing::ValuesIn(frame_test::taken_log_names()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     ChildProcess child(options("print-and-wait"));

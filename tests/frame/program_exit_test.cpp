@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "failure_log.h"
+#include "taken_log_name.h"
 
 namespace {
 
@@ -96,14 +97,24 @@ TEST_F(Program, InAReadOnlyDirectoryReportsWithoutTheLog) {
     EXPECT_EQ(dir.names(), kPictures);
 }
 
-TEST_F(Program, WithTheLogNameTakenByADirectoryReportsWithoutTheLog) {
-    std::filesystem::create_directory(dir.path() + "/vt_out.log");
+class ProgramWithTheLogNameTaken : public Program, public testing::WithParamInterface<frame_test::TakenLogName> {};
+
+TEST_P(ProgramWithTheLogNameTaken, ReportsWithoutWritingThroughIt) {
+    TempDirectory outside;
+    GetParam().take(dir.path(), outside.path());
+    const std::string here = frame_test::describe_entries(dir.path());
+    const std::string there = frame_test::describe_entries(outside.path());
+
     int status = run_detached();
 
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(err, kNoConsoleReport);
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/vt_out.log"));
+    EXPECT_EQ(frame_test::describe_entries(dir.path()), here);
+    EXPECT_EQ(frame_test::describe_entries(outside.path()), there);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, ProgramWithTheLogNameTaken, testing::ValuesIn(frame_test::taken_log_names()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
