@@ -33,7 +33,7 @@ long long now_ms() {
 }
 
 // Signals that end the process while it holds the terminal: hand the terminal back first.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 struct sigaction previous_actions[std::size(kEndingSignals)];
 
 void end_on_signal(int signal_number) {
