@@ -52,10 +52,18 @@ public:
 };
 
 
+// An access violation or a failed page-in carries the address it was about as its second word.
+std::optional<std::uint64_t> data_address(const EXCEPTION_RECORD& record) {
+    const bool access = record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
+    if (!access || record.NumberParameters < 2) return std::nullopt;
+    return static_cast<std::uint64_t>(record.ExceptionInformation[1]);
+}
+
 void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT& c) {
     const ProcessorState state{
         .exception_code = static_cast<std::uint32_t>(record.ExceptionCode),
         .exception_address = reinterpret_cast<std::uint64_t>(record.ExceptionAddress),
+        .data_address = data_address(record),
         .rax = c.Rax, .rbx = c.Rbx, .rcx = c.Rcx, .rdx = c.Rdx, .rsi = c.Rsi, .rdi = c.Rdi, .rbp = c.Rbp,
         .rsp = c.Rsp, .r8 = c.R8, .r9 = c.R9, .r10 = c.R10, .r11 = c.R11, .r12 = c.R12, .r13 = c.R13,
         .r14 = c.R14, .r15 = c.R15, .rip = c.Rip,
