@@ -219,8 +219,9 @@ struct Session::State {
         slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave < 0) fail("open slave");
         winsize size{};
-        size.ws_row = static_cast<unsigned short>(options.rows);
-        size.ws_col = static_cast<unsigned short>(options.cols);
+        const auto [rows, cols] = options.reported_size.value_or(std::pair{options.rows, options.cols});
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(cols);
         if (ioctl(slave, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
         if (options.modes && tcsetattr(slave, TCSANOW, &*options.modes) != 0) fail("tcsetattr");
         if (tcgetattr(slave, &modes_before) != 0) fail("tcgetattr");

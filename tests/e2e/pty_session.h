@@ -62,6 +62,8 @@ std::vector<std::string> default_environment();  // TERM, LANG, PATH: a plain UT
 struct Options {
     std::vector<std::string> argv;  // argv[0] is the program's path
     int rows = 24, cols = 80;
+    // The window size the pty reports, when it is to differ from the emulator's rows and cols.
+    std::optional<std::pair<int, int>> reported_size;
     std::filesystem::path working_directory;  // empty: the test's own
     std::vector<std::string> environment = default_environment();  // "NAME=value", exactly these
 
