@@ -593,6 +593,19 @@ TEST_F(Fotoren, EAcuteNameIsRenamedByCharacterPositions) {
 
 // ---- renames that cannot happen ---------------------------------------------------------------
 
+// The name decodes with "?" for its Chinese character; a link to a system directory bears that
+// converted name. The rename from the converted text must reach neither.
+TEST_F(Fotoren, LossyNameReachesNeitherItsFileNorTheEntryOfTheConvertedName) {
+    dir.write("FOTOS中12X345678.JPG", "picture");
+    std::filesystem::create_directory_symlink("/usr", dir.path() / "FOTOS?12X345678.JPG");
+    Result result = e2e::run(options());
+
+    expect_clean_end(result);
+    expect_transcript(result, lay_out(80, run_lines(std::vector<Shown>{{"FOTOS?12X345678.JPG", "12345678.JPG"}})));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"FOTOS?12X345678.JPG", "FOTOS中12X345678.JPG"}));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "FOTOS?12X345678.JPG"), "/usr");
+}
+
 TEST_F(Fotoren, SecondNameGivingTheSameNewNameStays) {
     dir.write("AAAAAA12X345678.JPG", "from A");
     dir.write("BBBBBB12Y345678.JPG", "from B");
