@@ -417,6 +417,11 @@ pid_t Session::pid() const { return state_->pid; }
 
 void Session::send(std::string_view bytes) { state_->write_master(bytes); }
 
+bool Session::send_signal(int signal) {
+    state_->reap(false);  // an ended program not yet reaped keeps its id, so the kill stays ours
+    return !state_->reaped && kill(state_->pid, signal) == 0;
+}
+
 bool Session::wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout) {
     const auto until = Clock::now() + timeout;
     for (;;) {

@@ -123,6 +123,9 @@ public:
 
     // Bytes as typed on the keyboard (they go into the pty master).
     void send(std::string_view bytes);
+    // Sends `signal` to the program unless it has ended already (its id may then be another's);
+    // false when it had.
+    bool send_signal(int signal);
     // Pumps the program's output into the emulator until `condition` holds, the program ends,
     // or `timeout` passes; true when the condition held.
     bool wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout);

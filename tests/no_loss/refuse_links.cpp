@@ -3,6 +3,8 @@
 //   noreplace  renameat2 with RENAME_NOREPLACE fails with EINVAL
 //   link       hard links fail with EPERM
 //   rename     a plain rename fails with EIO
+//   slow       a millisecond's pause after each hard link and before each plain rename, so that
+//              a kill lands between the steps of a fallback often
 // Everything else goes to the C library's own functions.
 #include <dlfcn.h>
 #include <errno.h>
@@ -10,9 +12,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 namespace {
 
+// Whether FOTOREN_REFUSE names `what`, among names separated by commas or spaces.
 bool refused(const char* what) {
     const char* list = getenv("FOTOREN_REFUSE");
     if (!list) return false;
@@ -23,6 +27,12 @@ bool refused(const char* what) {
         if (starts && ends) return true;
     }
     return false;
+}
+
+void pause_if_slow() {
+    if (!refused("slow")) return;
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
 }
 
 template <typename Function>
@@ -47,7 +57,9 @@ extern "C" int link(const char* old_path, const char* new_path) {
         return -1;
     }
     static const auto next = real<int (*)(const char*, const char*)>("link");
-    return next(old_path, new_path);
+    const int result = next(old_path, new_path);
+    pause_if_slow();
+    return result;
 }
 
 extern "C" int linkat(int old_dir, const char* old_path, int new_dir, const char* new_path, int flags) {
@@ -56,7 +68,9 @@ extern "C" int linkat(int old_dir, const char* old_path, int new_dir, const char
         return -1;
     }
     static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
-    return next(old_dir, old_path, new_dir, new_path, flags);
+    const int result = next(old_dir, old_path, new_dir, new_path, flags);
+    pause_if_slow();
+    return result;
 }
 
 extern "C" int rename(const char* old_path, const char* new_path) {
@@ -64,6 +78,7 @@ extern "C" int rename(const char* old_path, const char* new_path) {
         errno = EIO;
         return -1;
     }
+    pause_if_slow();
     static const auto next = real<int (*)(const char*, const char*)>("rename");
     return next(old_path, new_path);
 }
