@@ -31,6 +31,7 @@ void run_start_up_step() {
 }  // namespace
 
 int run_program(int argc, char** argv, StartRoutine start) {
+    prepare_process();
     core::Text path = executable_path(argc > 0 ? argv[0] : "");
     if (path.size() > kMaxProgramPath) path.resize(kMaxProgramPath);
     set_program_path(path);

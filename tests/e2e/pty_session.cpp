@@ -222,8 +222,9 @@ struct Session::State {
         slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave < 0) fail("open slave");
         winsize size{};
-        size.ws_row = static_cast<unsigned short>(options.rows);
-        size.ws_col = static_cast<unsigned short>(options.cols);
+        const auto [rows, cols] = options.reported_size.value_or(std::pair{options.rows, options.cols});
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(cols);
         if (ioctl(slave, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
         if (options.modes && tcsetattr(slave, TCSANOW, &*options.modes) != 0) fail("tcsetattr");
         if (tcgetattr(slave, &modes_before) != 0) fail("tcgetattr");
@@ -420,6 +421,11 @@ Session::~Session() = default;
 pid_t Session::pid() const { return state_->pid; }
 
 void Session::send(std::string_view bytes) { state_->write_master(bytes); }
+
+bool Session::send_signal(int signal) {
+    state_->reap(false);  // an ended program not yet reaped keeps its id, so the kill stays ours
+    return !state_->reaped && kill(state_->pid, signal) == 0;
+}
 
 bool Session::wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout) {
     const auto until = Clock::now() + timeout;

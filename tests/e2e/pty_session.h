@@ -62,6 +62,8 @@ std::vector<std::string> default_environment();  // TERM, LANG, PATH: a plain UT
 struct Options {
     std::vector<std::string> argv;  // argv[0] is the program's path
     int rows = 24, cols = 80;
+    // The window size the pty reports, when it is to differ from the emulator's rows and cols.
+    std::optional<std::pair<int, int>> reported_size;
     std::filesystem::path working_directory;  // empty: the test's own
     std::vector<std::string> environment = default_environment();  // "NAME=value", exactly these
 
@@ -123,6 +125,9 @@ public:
 
     // Bytes as typed on the keyboard (they go into the pty master).
     void send(std::string_view bytes);
+    // Sends `signal` to the program unless it has ended already (its id may then be another's);
+    // false when it had.
+    bool send_signal(int signal);
     // Pumps the program's output into the emulator until `condition` holds, the program ends,
     // or `timeout` passes; true when the condition held.
     bool wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout);

@@ -20,6 +20,11 @@ struct ChildOptions {
     bool in_terminal = true;
     std::optional<uid_t> user;  // run as this user and its group of the same number
     std::vector<std::string> environment;  // "NAME=value" entries added to the inherited ones
+    // Standard error: a pipe the test reads, a pipe whose reading end is already closed, or
+    // no descriptor 2 at all.
+    enum class ErrorStream { pipe, broken_pipe, closed };
+    ErrorStream error_stream = ErrorStream::pipe;
+    bool ignore_broken_pipe_signal = false;  // SIGPIPE ignored when the program starts
 };
 
 class ChildProcess {
