@@ -10,6 +10,7 @@
 #include "console/terminal_hand_back.h"
 #include "core/posix_write.h"
 #include "frame/crash_dump_posix.h"
+#include "frame/default_action_posix.h"
 #include "frame/fatal.h"
 #include "frame/fatal_report.h"
 #include "frame/log_file.h"
@@ -67,18 +68,6 @@ TimeStamp local_time_now() {
     stamp.minute = static_cast<int>(of_day / 60 % 60);
     stamp.second = static_cast<int>(of_day % 60);
     return stamp;
-}
-
-void take_default_action(int signal) {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    raise(signal);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 void on_fault(int signal, siginfo_t* info, void* context) {
