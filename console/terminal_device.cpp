@@ -82,7 +82,8 @@ bool take_cursor_report(std::string& input, Point& position) {
 
 class TerminalDevice final : public Device {
 public:
-    TerminalDevice(int out_fd, int in_fd) : out_(out_fd), in_(in_fd) {}
+    TerminalDevice(int out_fd, int in_fd, TerminalEncoder::LineBreak line_break)
+        : out_(out_fd), in_(in_fd), encoder_(line_break) {}
     ~TerminalDevice() override { release(); }
 
     bool query(DeviceState& state) override {
@@ -218,8 +219,11 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     hold_terminal(out_fd, in_fd, modes);
     hand_back_on_ending_signals();
     tcsetattr(in_fd, TCSANOW, &raw);
+    // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
+    const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;
-    return std::make_unique<TerminalDevice>(out_fd, in_fd);
+    return std::make_unique<TerminalDevice>(
+        out_fd, in_fd, adds_carriage_return ? TerminalEncoder::LineBreak::lf : TerminalEncoder::LineBreak::cr_lf);
 }
 
 void write_standard_error(std::string_view bytes) { core::write_all(STDERR_FILENO, bytes); }
