@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -30,6 +32,17 @@ struct WineCase {
     std::string console;
 };
 
+// `count` names FOTOS_nn_nnnnnn.JPG, each renamed to its digits.
+std::vector<std::string> numbered_pictures(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "FOTOS_%02d_%06d.JPG", i % 100, i);
+        names.push_back(name);
+    }
+    return names;
+}
+
 const std::vector<WineCase>& wine_cases() {
     static const std::vector<WineCase> table = {
         {"two_files", {"FOTOS_12_345678.JPG", "IMG_0001.JPG"}, {},
@@ -44,6 +57,7 @@ const std::vector<WineCase>& wine_cases() {
         {"redirected_streams", {"FOTOS_12_345678.JPG"}, {}, "stdout @\\out.txt\nstderr @\\err.txt\n"},
         {"same_new_name", {"FOTOS_12_345678.JPG", "CASAS_12_345678.JPG"}, {}, ""},
         {"msys_console_of_its_own", {"FOTOS_12_345678.JPG"}, {}, "env OSTYPE msys\n"},
+        {"lines_past_a_small_buffer", numbered_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
     };
     return table;
 }
@@ -259,6 +273,35 @@ TEST_F(WineRun, msys_console_of_its_own) {
     EXPECT_EQ(d.cursor_row, 0);
     EXPECT_EQ(d.cursor_col, 0);
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG"}));
+}
+
+// More lines before the first rename than the buffer has rows: the console gets them as one
+// whole buffer, then a scroll for each rename, and ends showing the last ten rows of the run.
+TEST_F(WineRun, lines_past_a_small_buffer) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    ASSERT_EQ(d.rows, 10);
+    const std::regex rename_line("(FOTOS_(\\d\\d)_(\\d{6})\\.JPG) -> \\2\\3\\.JPG");
+    const std::string bottom = d.row(9);
+    std::smatch last;
+    ASSERT_TRUE(std::regex_match(bottom, last, rename_line)) << bottom;
+    EXPECT_EQ(d.row(0), "-----> " + last[1].str()) << "the list's last line, written with the whole buffer";
+    EXPECT_EQ(d.row(1), "============================= FIM");
+    EXPECT_EQ(d.row(2), "");
+    EXPECT_EQ(d.row(3), "");
+    std::set<std::string> renames;
+    for (int r = 4; r < 10; ++r) {
+        EXPECT_TRUE(std::regex_match(d.row(r), rename_line)) << "row " << r << ": " << d.row(r);
+        renames.insert(d.row(r));
+    }
+    EXPECT_EQ(renames.size(), 6u);
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c) ASSERT_EQ(d.attribute(r, c), 0x07) << r << "," << c;
+    EXPECT_EQ(d.cursor_row, 9);
+    EXPECT_EQ(d.cursor_col, static_cast<int>(d.row(9).size()));
+    std::set<std::string> renamed;
+    for (const std::string& name : numbered_pictures(6)) renamed.insert(name.substr(6, 2) + name.substr(9));
+    EXPECT_EQ(names_in(folder()), renamed);
 }
 
 // Wine gives a program started without a terminal no console (Windows would open a window):
