@@ -11,6 +11,8 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DFOTOREN_WERROR=ON)
 # groff-base checks the man page; dpkg-dev and file let CPack work out the package's Depends.
 DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux groff-base dpkg-dev file
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 wine wine64
+# The renamers `make bench` sets fotoren beside; `make test` does not need them.
+BENCH_PACKAGES := mmv rename
 
 # The tests that run the Windows build under Wine.
 WINE_TESTS := ^(win_e2e_tests|frame_wine)
@@ -18,7 +20,7 @@ WINE_TESTS := ^(win_e2e_tests|frame_wine)
 # install_manifest.txt is rewritten by every install, packaging included.
 INSTALLED := $(BUILD)/installed_files.txt
 
-.PHONY: all build windows deps deps-windows run test test-linux test-windows bench clean
+.PHONY: all build windows deps deps-windows deps-bench run test test-linux test-windows bench clean
 .PHONY: install uninstall package
 
 all: build
@@ -28,6 +30,9 @@ deps:
 
 deps-windows:
 	@tools/install-packages $(WINDOWS_PACKAGES)
+
+deps-bench:
+	@tools/install-packages $(BENCH_PACKAGES)
 
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -70,7 +75,8 @@ package: deps
 	cmake --build $(BUILD) -j $(JOBS) --target fotoren man_page
 	cd $(BUILD) && cpack
 
-bench: deps build
+# fotoren beside mmv, rename and a minimal C program, and the Windows build under Wine.
+bench: deps deps-windows deps-bench build windows
 	$(BUILD)/bench/fotoren-bench
 
 clean:

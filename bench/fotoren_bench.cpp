@@ -1,140 +1,225 @@
-// Benchmarks: the whole program in a pseudo-terminal over directories of many pictures, and the
-// console writer printing at the bottom row with the terminal's scroll and with a redraw.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// fotoren-bench [--fotoren PATH] [--fotoren-exe PATH]: fotoren beside the renamers it is
+// measured against, on tmpfs, each in a drained pseudo-terminal; its time per printed line on a
+// short and a tall terminal; the console writer alone; and the Windows build under Wine.
+// Every figure is the median of 5 rounds, the tools of a round run one after another.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/writer.h"
+#include "pictures.h"
+#include "pty_run.h"
+#include "wine_figures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::PtyResult;
+using bench::PtyRun;
 
-struct RunResult {
-    double ms = 0;
-    std::size_t bytes = 0;
+constexpr int kRounds = 5;
+
+struct Tool {
+    std::string name;
+    std::vector<std::string> argv;
+    bool names_on_input = false;  // takes the names on standard input instead of listing them
 };
 
-// Runs `program` in `dir` on a new 80x24 pseudo-terminal, answering its cursor query.
-RunResult run_in_pty(const std::string& program, const fs::path& dir) {
-    int master;
-    winsize ws{24, 80, 0, 0};
-    auto start = Clock::now();
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    RunResult result;
-    char buffer[65536];
-    for (;;) {
-        pollfd pfd{master, POLLIN, 0};
-        if (poll(&pfd, 1, 5000) <= 0) break;
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
-        result.bytes += static_cast<std::size_t>(n);
-        if (std::string_view(buffer, static_cast<std::size_t>(n)).find("\x1b[6n") != std::string_view::npos)
-            (void)!write(master, "\x1b[24;1R", 7);
-    }
-    int status;
-    waitpid(pid, &status, 0);
-    result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    close(master);
-    return result;
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-// Makes `count` pictures with 19-character names; returns the bytes of text the run prints.
-std::size_t make_pictures(const fs::path& dir, int count) {
+struct Measured {
+    double ms = 0;
+    double bytes = 0;
+    double rss_kib = 0;
+    bool ok = true;
+};
+
+// Each tool `kRounds` times over fresh directories of `count` pictures, the rounds interleaved.
+std::vector<Measured> measure(const std::vector<Tool>& tools, int count, const fs::path& work, int rows = 24) {
+    std::vector<std::vector<PtyResult>> runs(tools.size());
+    const fs::path dir = work / "pictures", names_file = work / "names.txt";
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t t = 0; t < tools.size(); ++t) {
+            const std::vector<std::string> names = bench::make_pictures(dir, count);
+            PtyRun run{tools[t].argv, dir, {}, rows, 80};
+            if (tools[t].names_on_input) {
+                std::ofstream list(names_file);
+                for (const std::string& name : names) list << name << '\n';
+                run.input = names_file;
+            }
+            runs[t].push_back(bench::run_in_pty(run));
+        }
+    }
+    std::vector<Measured> out;
+    for (const std::vector<PtyResult>& r : runs) {
+        std::vector<double> ms, bytes, rss;
+        bool ok = true;
+        for (const PtyResult& one : r) {
+            ms.push_back(one.ms);
+            bytes.push_back(static_cast<double>(one.bytes));
+            rss.push_back(static_cast<double>(one.peak_rss_kib));
+            ok = ok && one.exited_cleanly;
+        }
+        out.push_back(Measured{median(ms), median(bytes), median(rss), ok});
+    }
     fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::size_t text = 2 + 1 + 2 + 26 + 2 + 32 + 2 + 33 + 2 + 1 + 2 + 1;
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "FOTOS_%02d_%06d.JPG", i % 100, i);
-        std::ofstream(dir / name) << "jpeg";
-        text += (2 + 7 + 19) + (2 + 19 + 4 + 12);
-    }
-    return text;
+    return out;
 }
 
-// Counts what the writer sends; scrolls natively or not.
+bool installed(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void side_by_side(const std::vector<Tool>& tools, const fs::path& work, long fotoren_idle_rss_kib) {
+    for (int count : {20000, 100000}) {
+        const std::vector<Measured> m = measure(tools, count, work);
+        std::printf("\n%d names, tmpfs, drained 80x24 pseudo-terminal, median of %d interleaved rounds\n", count,
+                    kRounds);
+        std::printf("%-26s %10s %9s %12s %10s\n", "tool", "wall ms", "ratio", "bytes sent", "peak RSS");
+        for (std::size_t t = 0; t < tools.size(); ++t)
+            std::printf("%-26s %10.1f %9.2f %12.0f %7.1f MiB%s\n", tools[t].name.c_str(), m[t].ms, m[t].ms / m[0].ms,
+                        m[t].bytes, m[t].rss_kib / 1024, m[t].ok ? "" : "  (failed)");
+        const double names_bytes = 19.0 * count, growth_kib = m[0].rss_kib - static_cast<double>(fotoren_idle_rss_kib);
+        std::printf("fotoren's peak RSS above its idle %.1f MiB: %.1f MiB (bound: 3 x %.1f MiB of names + 2 MiB = %.1f MiB)\n",
+                    static_cast<double>(fotoren_idle_rss_kib) / 1024, growth_kib / 1024, names_bytes / 1048576,
+                    (3 * names_bytes + 2 * 1048576) / 1048576);
+    }
+}
+
+void bytes_for_printed_text(const Tool& fotoren, const fs::path& work) {
+    const int count = 1000;
+    const Measured m = measure({fotoren}, count, work)[0];
+    const double text = static_cast<double>(bench::printed_bytes(count));
+    std::printf("\nbytes the terminal receives for %d names: %.0f for %.0f bytes of printed text (%.3fx)\n", count,
+                m.bytes, text, m.bytes / text);
+}
+
+void per_line_on_short_and_tall(const Tool& fotoren, const fs::path& work) {
+    const int count = 20000;
+    const double lines = 2.0 * count + 7;
+    std::printf("\nfotoren, %d names (%.0f lines), time per printed line\n", count, lines);
+    std::printf("%-12s %12s %12s\n", "terminal", "us/line", "vs 80x24");
+    double short_us = 0;
+    for (int rows : {24, 500}) {
+        const double us = measure({fotoren}, count, work, rows)[0].ms * 1000 / lines;
+        if (rows == 24) short_us = us;
+        std::printf("80x%-9d %12.2f %12.2f\n", rows, us, us / short_us);
+    }
+}
+
+// Counts what the writer hands its device; the device scrolls as a terminal does.
 class CountingDevice final : public console::Device {
 public:
-    explicit CountingDevice(bool can_scroll) : can_scroll_(can_scroll) {}
-    std::size_t cells = 0;
+    explicit CountingDevice(int rows) : rows_(rows) {}
+    std::size_t cells = 0, writes = 0;
     bool query(console::DeviceState& s) override {
-        s = console::DeviceState{24, 80, {23, 0}, {0, 0, 23, 79}};
+        s = console::DeviceState{rows_, 80, {rows_ - 1, 0}, {0, 0, rows_ - 1, 79}};
         return true;
     }
     ReadBack read_back(const console::Rect&, std::vector<console::DeviceCell>&) override { return ReadBack::unknown; }
     void put(int, int, const console::DeviceCell*, int count) override { cells += static_cast<std::size_t>(count); }
-    bool scroll_up(int, console::DeviceCell) override { return can_scroll_; }
+    bool scroll_up(int, console::DeviceCell) override { return true; }
     void move_cursor(console::Point) override {}
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override {}
     int read_key(console::Point&) override { return 0; }
-    void flush() override {}
+    void flush() override { ++writes; }
     void release() override {}
 
 private:
-    bool can_scroll_;
+    int rows_;
 };
 
-void writer_at_bottom(bool can_scroll, int lines) {
-    auto owned = std::make_unique<CountingDevice>(can_scroll);
+// The rename lines as the run prints them, at the bottom row, with the run's sync point.
+void writer_at_bottom(int rows, int lines) {
+    auto owned = std::make_unique<CountingDevice>(rows);
     CountingDevice* device = owned.get();
     console::Writer writer(std::move(owned));
-    device->cells = 0;
-    auto start = Clock::now();
+    writer.set_deferred(true);
+    device->cells = device->writes = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < lines; ++i) {
         writer.write("\r\n");
-        writer.write("FOTOS_12_345678.JPG");
-        writer.write(" -> ");
-        writer.write("12345678.JPG");
+        writer.write("FOTOS_12_345678.JPG", console::Writer::ControlBytes::shown);
+        writer.write(" -> ", console::Writer::ControlBytes::shown);
+        writer.write("12345678.JPG", console::Writer::ControlBytes::shown);
+        writer.show();
     }
-    double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / lines;
-    std::printf("%-28s %10.2f %14.1f\n", can_scroll ? "terminal scroll" : "redraw of scrolled rows", us,
-                static_cast<double>(device->cells) / lines);
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / lines;
+    std::printf("80x%-9d %10.3f %14.1f %14.2f\n", rows, us, static_cast<double>(device->cells) / lines,
+                static_cast<double>(device->writes) / lines);
+}
+
+void wine_figures(const bench::WineSetup& setup) {
+    std::printf("\nWindows build under Wine, from the bottom row of an 80-column buffer full of earlier output, median of %d rounds\n",
+                kRounds);
+    const std::string problem = bench::wine_problem(setup);
+    if (!problem.empty()) {
+        std::printf("skipped: %s\n", problem.c_str());
+        return;
+    }
+    const int files = 200;
+    std::vector<bench::WineCase> cases;
+    for (int rows : {300, 9001})
+        for (int count : {0, files}) cases.push_back({std::to_string(rows) + "-" + std::to_string(count), rows, count});
+    auto times = bench::time_under_wine(setup, cases, kRounds);
+    std::printf("%-12s %12s %12s %12s %12s\n", "buffer", "0 names ms", "200 names ms", "ms/line", "vs 300 rows");
+    double short_per_line = 0;
+    for (int rows : {300, 9001}) {
+        const double idle = median(times[std::to_string(rows) + "-0"]);
+        const double run = median(times[std::to_string(rows) + "-" + std::to_string(files)]);
+        const double per_line = (run - idle) / (2.0 * files);
+        if (rows == 300) short_per_line = per_line;
+        std::printf("80x%-9d %12.1f %12.1f %12.3f %12.2f\n", rows, idle, run, per_line, per_line / short_per_line);
+    }
+}
+
+std::string option(int argc, char** argv, const char* name, const std::string& fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    return fallback;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string program = argc > 1 ? argv[1] : FOTOREN_BINARY;
-    fs::path dir = fs::temp_directory_path() / "fotoren-bench";
+    const std::string fotoren = fs::absolute(option(argc, argv, "--fotoren", FOTOREN_BINARY)).string();
+    const fs::path work = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) / "fotoren-bench";
+    fs::create_directories(work);
 
-    std::printf("whole program, 80x24 pseudo-terminal, median of 5 runs\n");
-    std::printf("%8s %10s %14s %14s %10s\n", "files", "ms", "bytes sent", "bytes of text", "ratio");
-    for (int count : {0, 100, 1000, 5000}) {
-        std::vector<RunResult> runs;
-        std::size_t text = 0;
-        for (int i = 0; i < 5; ++i) {
-            text = make_pictures(dir, count);
-            runs.push_back(run_in_pty(program, dir));
-        }
-        std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
-        const RunResult& median = runs[2];
-        std::printf("%8d %10.1f %14zu %14zu %10.2f\n", count, median.ms, median.bytes, text,
-                    static_cast<double>(median.bytes) / static_cast<double>(text));
-    }
-    fs::remove_all(dir);
+    std::vector<Tool> tools = {{"fotoren", {fotoren}}, {"minimal C program", {MINIMAL_RENAMER}}};
+    if (installed("mmv"))
+        tools.push_back({"mmv -v", {"mmv", "-v", "?????????*.JPG", "#7#8#10.JPG"}});
+    else
+        std::printf("mmv is not installed: left out (make bench installs it)\n");
+    if (installed("rename"))
+        tools.push_back({"rename -v (names on input)", {"rename", "-v", "s/^.{6}(.{0,2}).?(.{0,10}).*$/$1$2/s"}, true});
+    else
+        std::printf("rename is not installed: left out (make bench installs it)\n");
 
-    std::printf("\nconsole writer, one rename line at the bottom row of 80x24, 20000 lines\n");
-    std::printf("%-28s %10s %14s\n", "scroll", "us/line", "cells sent/line");
-    writer_at_bottom(true, 20000);
-    writer_at_bottom(false, 20000);
+    const long idle_rss = static_cast<long>(measure({tools[0]}, 0, work)[0].rss_kib);
+    side_by_side(tools, work, idle_rss);
+    bytes_for_printed_text(tools[0], work);
+    per_line_on_short_and_tall(tools[0], work);
+
+    std::printf("\nconsole writer alone, one rename line at the bottom row, 20000 lines\n");
+    std::printf("%-12s %10s %14s %14s\n", "screen", "us/line", "cells/line", "writes/line");
+    for (int rows : {24, 500, 9001}) writer_at_bottom(rows, 20000);
+
+    wine_figures(bench::WineSetup{FOTOREN_TOOLS, FOTOREN_WINDOWS_BUILD,
+                                  option(argc, argv, "--fotoren-exe", FOTOREN_WINDOWS_BUILD "/fotoren.exe"),
+                                  FOTOREN_BENCH_WORK});
+    fs::remove_all(work);
     return 0;
 }

@@ -26,7 +26,14 @@ void console_write(std::string_view bytes, Writer::ControlBytes control) {
 
 }  // namespace
 
-void print_to(Writer* writer) { target = writer; }
+void print_to(Writer* writer) {
+    target = writer;
+    if (target) target->set_deferred(true);
+}
+
+void show_printed() {
+    if (target) target->show();
+}
 
 core::Text text_of(const core::Value& value) {
     struct {

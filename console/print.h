@@ -10,8 +10,13 @@ namespace console {
 class Writer;
 
 // Where the printing operations write: the writer the frame started, or nowhere (null), when
-// console writes are lost.
+// console writes are lost. Printing defers the writer's sends (see Writer::set_deferred): what
+// is printed goes into the screen model at once and reaches the console at the next sync point.
 void print_to(Writer* writer);
+
+// A sync point of the printing: what was printed reaches the console now. The run calls it
+// before each rename, so the line announcing it is on the screen first.
+void show_printed();
 
 // Text of a value as printed: text as is, "NIL" for an empty entry, ".T."/".F.", and nothing
 // for lists.

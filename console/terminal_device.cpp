@@ -40,7 +40,8 @@ long long now_ms() {
 
 class TerminalDevice final : public Device {
 public:
-    TerminalDevice(int out_fd, int in_fd) : out_(out_fd), in_(in_fd) {}
+    TerminalDevice(int out_fd, int in_fd, TerminalEncoder::LineBreak line_break)
+        : out_(out_fd), in_(in_fd), encoder_(line_break) {}
     ~TerminalDevice() override { release(); }
 
     bool query(DeviceState& state) override {
@@ -201,8 +202,11 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     // Mouse presses reach the failure box as keys, as on a console.
     core::write_all(out_fd, vt::kMouseReportingOn);
     note_mouse_reporting(true);
+    // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
+    const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;
-    return std::make_unique<TerminalDevice>(out_fd, in_fd);
+    return std::make_unique<TerminalDevice>(
+        out_fd, in_fd, adds_carriage_return ? TerminalEncoder::LineBreak::lf : TerminalEncoder::LineBreak::cr_lf);
 }
 
 void write_standard_error(std::string_view bytes) { core::write_all(STDERR_FILENO, bytes); }

@@ -1,12 +1,19 @@
 #include "console/terminal_encoder.h"
 
+#include <algorithm>
+
 #include "console/vt.h"
 #include "text/utf8.h"
 
 namespace console {
 
 namespace {
+
 constexpr char16_t kDeleteStandIn = 0x2302;  // ⌂, since a terminal would act on U+007F
+constexpr char16_t kUnknownUnit = 0xFFFF;    // a noncharacter: no cell ever holds it
+
+void append_glyph(std::string& out, char16_t unit) { text::append_utf8(out, unit == 0x7F ? kDeleteStandIn : unit); }
+
 }  // namespace
 
 void TerminalEncoder::take_over(int rows, int cols, const Point* cursor) {
@@ -15,15 +22,21 @@ void TerminalEncoder::take_over(int rows, int cols, const Point* cursor) {
     at_known_ = cursor != nullptr;
     if (cursor) at_ = *cursor;
     wanted_ = cursor ? *cursor : Point{rows - 1, 0};
+    row_known_ = -1;
+    row_cells_.assign(static_cast<std::size_t>(cols), DeviceCell{kUnknownUnit, 0});
 }
 
 void TerminalEncoder::put(int row, int col, const DeviceCell* cells, int count) {
     go_to(Point{row, col});
+    if (row != row_known_) {
+        row_known_ = row;
+        std::fill(row_cells_.begin(), row_cells_.end(), DeviceCell{kUnknownUnit, 0});
+    }
     for (int i = 0; i < count; ++i) {
         set_colour(cells[i].colour);
-        const char16_t unit = cells[i].unit;
-        text::append_utf8(out_, unit == 0x7F ? kDeleteStandIn : unit);
+        append_glyph(out_, cells[i].unit);
     }
+    std::copy_n(cells, std::min(count, cols_ - col), row_cells_.begin() + col);
     at_.col += count;
     // After the last column the terminal waits to wrap; only an absolute move is safe then.
     if (at_.col >= cols_) at_known_ = false;
@@ -32,8 +45,10 @@ void TerminalEncoder::put(int row, int col, const DeviceCell* cells, int count) 
 void TerminalEncoder::scroll_up(int rows, DeviceCell fill) {
     set_colour(fill.colour);  // new rows take the current background
     if (!at_known_ || at_.row != rows_ - 1) go_to(Point{rows_ - 1, 0});
-    for (int i = 0; i < rows; ++i) out_ += "\r\n";
+    for (int i = 0; i < rows; ++i) append_line_break();
     at_ = Point{rows_ - 1, 0};
+    row_known_ = rows_ - 1;
+    std::fill(row_cells_.begin(), row_cells_.end(), fill);
 }
 
 void TerminalEncoder::set_cursor_visible(bool visible) {
@@ -48,24 +63,43 @@ void TerminalEncoder::hand_back() {
     cursor_hidden_ = false;
 }
 
-// The cheapest move from a known position: CR, CR LF, or a step along the row; an absolute
-// position otherwise (also after the last column, where a wrap is pending).
+void TerminalEncoder::append_line_break() { out_ += line_break_ == LineBreak::lf ? "\n" : "\r\n"; }
+
+// The cheapest move from a known position: CR, a line break, the cells passed over printed
+// again, or a step along the row; an absolute position otherwise (also after the last column,
+// where a wrap is pending).
 void TerminalEncoder::go_to(Point p) {
     if (at_known_ && at_ == p) return;
     if (at_known_ && at_.row == p.row && p.col == 0) {
         out_ += '\r';
     } else if (at_known_ && at_.row + 1 == p.row && p.col == 0) {
-        out_ += "\r\n";  // not on the bottom row: no scroll
+        append_line_break();  // not on the bottom row: no scroll
     } else if (at_known_ && at_.row == p.row) {
-        if (p.col > at_.col)
-            vt::cursor_forward(out_, p.col - at_.col);
-        else
+        if (p.col < at_.col)
             vt::cursor_back(out_, at_.col - p.col);
+        else if (!step_over_by_printing(p.col))
+            vt::cursor_forward(out_, p.col - at_.col);
     } else {
         vt::cursor_position(out_, p.row, p.col);
     }
     at_ = p;
     at_known_ = true;
+}
+
+// Prints the cells from the cursor up to `to_col` again when the terminal is known to show them
+// in the current colour and that takes no more bytes than a step over them (a space costs one).
+bool TerminalEncoder::step_over_by_printing(int to_col) {
+    if (at_.row != row_known_) return false;
+    std::string step, again;
+    vt::cursor_forward(step, to_col - at_.col);
+    for (int c = at_.col; c < to_col; ++c) {
+        const DeviceCell& cell = row_cells_[static_cast<std::size_t>(c)];
+        if (cell.unit == kUnknownUnit || cell.colour != colour_) return false;
+        append_glyph(again, cell.unit);
+        if (again.size() > step.size()) return false;
+    }
+    out_ += again;
+    return true;
 }
 
 void TerminalEncoder::set_colour(std::uint8_t colour) {

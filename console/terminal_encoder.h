@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/device.h"
 
@@ -10,6 +11,11 @@ namespace console {
 
 class TerminalEncoder {
 public:
+    // What takes the cursor to the start of the next row: a line feed alone where the terminal's
+    // output processing adds the carriage return, both where it does not.
+    enum class LineBreak { cr_lf, lf };
+    explicit TerminalEncoder(LineBreak line_break = LineBreak::cr_lf) : line_break_(line_break) {}
+
     // The terminal's size, and where its cursor is when known (an unknown one is placed
     // absolutely before the first output).
     void take_over(int rows, int cols, const Point* cursor);
@@ -31,8 +37,11 @@ public:
 
 private:
     void go_to(Point p);
+    bool step_over_by_printing(int to_col);
+    void append_line_break();
     void set_colour(std::uint8_t colour);
 
+    LineBreak line_break_;
     std::string out_;
     int rows_ = 0, cols_ = 0;
     Point at_;  // where the terminal's cursor is, when known
@@ -40,6 +49,10 @@ private:
     Point wanted_;
     int colour_ = -1;  // the colour last sent, -1 before the first
     bool cursor_hidden_ = false;
+    // What the terminal shows on row `row_known_` (-1: none), as far as this encoder sent or
+    // scrolled it in; kUnknownUnit where it did not.
+    int row_known_ = -1;
+    std::vector<DeviceCell> row_cells_;
 };
 
 }  // namespace console

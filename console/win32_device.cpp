@@ -1,6 +1,7 @@
-// The Windows console device: the model is the console's whole screen buffer. Cells are
-// converted into a console image (one CHAR_INFO per cell) and each flush writes the rectangle
-// that holds every span changed since the last one.
+// The Windows console device: the model is the console's whole screen buffer. Cells go into a
+// console image (one CHAR_INFO per cell, kept as the console should show it) and each flush
+// writes the rectangle that holds every span changed since the last one. A scroll is the
+// console's own block move, made at the flush for all the scrolls since the last one.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "console/device.h"
 #include "console/key_codes.h"
 #include "console/win32_hand_back.h"
+#include "console/row_ring.h"
 
 namespace console {
 
@@ -74,58 +76,67 @@ public:
     bool query(DeviceState& state) override {
         CONSOLE_SCREEN_BUFFER_INFO info;
         if (!output_ || !GetConsoleScreenBufferInfo(output_.get(), &info)) {
-            image_.clear();
+            image_ = RowRing<CHAR_INFO>{};
             return false;
         }
-        if (image_.empty() || info.dwSize.X != cols_ || info.dwSize.Y != rows_) {
-            rows_ = info.dwSize.Y;
-            cols_ = info.dwSize.X;
-            image_.assign(static_cast<std::size_t>(rows_ * cols_), CHAR_INFO{});
+        if (!live() || info.dwSize.X != image_.cols() || info.dwSize.Y != image_.rows()) {
+            image_.assign(info.dwSize.Y, info.dwSize.X, CHAR_INFO{});
             changed_ = empty_rect();
+            scrolled_ = 0;
         }
-        state.rows = rows_;
-        state.cols = cols_;
+        state.rows = image_.rows();
+        state.cols = image_.cols();
         state.cursor = Point{info.dwCursorPosition.Y, info.dwCursorPosition.X};
         state.window = Rect{info.srWindow.Top, info.srWindow.Left, info.srWindow.Bottom, info.srWindow.Right};
         return true;
     }
 
     ReadBack read_back(const Rect& window, std::vector<DeviceCell>& cells) override {
-        if (image_.empty()) return ReadBack::failed;
+        if (!live()) return ReadBack::failed;
+        std::vector<CHAR_INFO> shown(static_cast<std::size_t>(window.height() * window.width()));
         SMALL_RECT region = small_rect(window);
-        if (!ReadConsoleOutputW(output_.get(), image_.data(), buffer_size(), corner(window), &region))
+        if (!ReadConsoleOutputW(output_.get(), shown.data(), size_of(window), COORD{0, 0}, &region))
             return ReadBack::failed;
         // Only a whole window can be handed over; a partly read one counts as unread.
         if (region.Top != window.top || region.Left != window.left || region.Bottom != window.bottom ||
             region.Right != window.right)
             return ReadBack::failed;
         cells.clear();
+        const CHAR_INFO* read = shown.data();
         for (int r = window.top; r <= window.bottom; ++r)
-            for (int c = window.left; c <= window.right; ++c) {
-                const CHAR_INFO& ci = at(r, c);
-                cells.push_back(DeviceCell{static_cast<char16_t>(ci.Char.UnicodeChar),
-                                           static_cast<std::uint8_t>(ci.Attributes & 0xFF)});
+            for (int c = window.left; c <= window.right; ++c, ++read) {
+                image_.at(r, c) = *read;
+                cells.push_back(DeviceCell{static_cast<char16_t>(read->Char.UnicodeChar),
+                                           static_cast<std::uint8_t>(read->Attributes & 0xFF)});
             }
         return ReadBack::cells;
     }
 
     void put(int row, int col, const DeviceCell* cells, int count) override {
-        if (image_.empty() || count <= 0) return;
-        for (int i = 0; i < count; ++i) {
-            CHAR_INFO& ci = at(row, col + i);
-            ci.Char.UnicodeChar = static_cast<WCHAR>(cells[i].unit);
-            ci.Attributes = cells[i].colour;
-        }
+        if (!live() || count <= 0) return;
+        CHAR_INFO* line = image_.row(row);
+        for (int i = 0; i < count; ++i) line[col + i] = char_info(cells[i]);
         changed_.top = std::min(changed_.top, row);
         changed_.left = std::min(changed_.left, col);
         changed_.bottom = std::max(changed_.bottom, row);
         changed_.right = std::max(changed_.right, col + count - 1);
     }
 
-    // The writer resends the scrolled rows instead: a console scroll would keep the cells taken
-    // over at start as the console showed them, where a redraw shows them as read back, and
-    // with most rows blank the redraw sends little and measured no slower.
-    bool scroll_up(int /*rows*/, DeviceCell /*fill*/) override { return false; }
+    // The image scrolls at once; the console at the next flush, by all the rows since the last.
+    // Spans not yet written move up with it, and those that leave the top are dropped.
+    bool scroll_up(int rows, DeviceCell fill) override {
+        if (!live()) return false;
+        const CHAR_INFO blank = char_info(fill);
+        if (scrolled_ > 0 && !same(blank, scroll_fill_)) scroll_console();
+        rows = std::min(rows, image_.rows());
+        scroll_fill_ = blank;
+        scrolled_ = std::min(scrolled_ + rows, image_.rows());
+        image_.scroll_up(rows, blank);
+        changed_.top = std::max(changed_.top - rows, 0);
+        changed_.bottom -= rows;
+        if (changed_.bottom < changed_.top) changed_ = empty_rect();
+        return true;
+    }
 
     void move_cursor(Point position) override {
         cursor_ = position;
@@ -148,12 +159,9 @@ public:
     }
 
     void flush() override {
-        if (image_.empty()) return;
-        if (changed_.top <= changed_.bottom) {
-            SMALL_RECT region = small_rect(changed_);
-            WriteConsoleOutputW(output_.get(), image_.data(), buffer_size(), corner(changed_), &region);
-            changed_ = empty_rect();
-        }
+        if (!live()) return;
+        scroll_console();
+        write_changed();
         if (shape_due_) {
             CONSOLE_CURSOR_INFO info = cursor_info(shape_);
             SetConsoleCursorInfo(output_.get(), &info);
@@ -169,7 +177,7 @@ public:
     void release() override {
         if (!output_) return;
         if (menu_) set_close_item(menu_, close_enabled_);
-        image_.clear();
+        image_ = RowRing<CHAR_INFO>{};
         hand_back_console();
         output_.reset();
     }
@@ -206,14 +214,50 @@ private:
         return event;
     }
 
-    Rect empty_rect() const { return Rect{rows_, cols_, 0, 0}; }
-    COORD buffer_size() const { return COORD{static_cast<SHORT>(cols_), static_cast<SHORT>(rows_)}; }
-    static COORD corner(const Rect& r) { return COORD{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top)}; }
+    bool live() const { return image_.rows() > 0; }  // false once the console stopped answering
+    Rect empty_rect() const { return Rect{image_.rows(), image_.cols(), 0, 0}; }
+    static COORD size_of(const Rect& r) { return COORD{static_cast<SHORT>(r.width()), static_cast<SHORT>(r.height())}; }
     static SMALL_RECT small_rect(const Rect& r) {
         return SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
                           static_cast<SHORT>(r.bottom)};
     }
-    CHAR_INFO& at(int row, int col) { return image_[static_cast<std::size_t>(row * cols_ + col)]; }
+    static CHAR_INFO char_info(DeviceCell cell) {
+        CHAR_INFO ci{};
+        ci.Char.UnicodeChar = static_cast<WCHAR>(cell.unit);
+        ci.Attributes = cell.colour;
+        return ci;
+    }
+    static bool same(const CHAR_INFO& a, const CHAR_INFO& b) {
+        return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+    }
+
+    // The scrolls since the last flush as one block move of the whole buffer; when every row
+    // scrolled away, the image holds the new buffer and is written whole instead.
+    void scroll_console() {
+        if (scrolled_ == 0) return;
+        const int rows = image_.rows(), cols = image_.cols();
+        if (scrolled_ < rows) {
+            const SMALL_RECT moved{0, static_cast<SHORT>(scrolled_), static_cast<SHORT>(cols - 1),
+                                   static_cast<SHORT>(rows - 1)};
+            ScrollConsoleScreenBufferW(output_.get(), &moved, nullptr, COORD{0, 0}, &scroll_fill_);
+        } else {
+            changed_ = Rect{0, 0, rows - 1, cols - 1};
+        }
+        scrolled_ = 0;
+    }
+
+    // The changed rectangle from the image, in one call, or two where it wraps round the ring.
+    void write_changed() {
+        for (int top = changed_.top; top <= changed_.bottom;) {
+            const int bottom = std::min(changed_.bottom, top + image_.rows() - image_.slot(top) - 1);
+            const Rect part{top, changed_.left, bottom, changed_.right};
+            SMALL_RECT region = small_rect(part);
+            WriteConsoleOutputW(output_.get(), image_.row(top), COORD{static_cast<SHORT>(image_.cols()),
+                                static_cast<SHORT>(part.height())}, COORD{static_cast<SHORT>(part.left), 0}, &region);
+            top = bottom + 1;
+        }
+        changed_ = empty_rect();
+    }
 
     Handle output_;
     Handle input_;  // the keyboard reads it; open as long as the device lives
@@ -221,9 +265,10 @@ private:
     HMENU menu_;
     bool close_enabled_;
 
-    int rows_ = 0, cols_ = 0;
-    std::vector<CHAR_INFO> image_;  // empty once the console stopped answering
+    RowRing<CHAR_INFO> image_;  // no rows once the console stopped answering
     Rect changed_;
+    int scrolled_ = 0;  // rows the image scrolled since the console last did
+    CHAR_INFO scroll_fill_{};
     Point cursor_;
     bool cursor_due_ = false;
     CursorShape shape_ = CursorShape::normal;

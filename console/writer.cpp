@@ -17,26 +17,29 @@ Writer::Writer(std::unique_ptr<Device> device) : device_(std::move(device)) {
     colour_ = kColour;
     shape_ = CursorShape::normal;
     // Sends every cell the console's visible window did not hand over.
-    flush();
+    refresh();
 }
 
 Writer::~Writer() { release(); }
 
 void Writer::touch_row(int row) {
-    row_changed_[static_cast<std::size_t>(row)] = true;
-    changed_ = true;
+    const std::size_t slot = static_cast<std::size_t>(model_.slot(row));
+    if (row_changed_[slot]) return;
+    row_changed_[slot] = true;
+    changed_slots_.push_back(static_cast<int>(slot));
 }
 
 void Writer::resize(int rows, int cols) {
-    std::vector<Cell> model(static_cast<std::size_t>(rows * cols), blank());
-    for (int r = 0; r < std::min(rows, rows_); ++r)
-        for (int c = 0; c < std::min(cols, cols_); ++c) model[static_cast<std::size_t>(r * cols + c)] = cell(r, c);
+    RowRing<Cell> model;
+    model.assign(rows, cols, blank());
+    for (int r = 0; r < std::min(rows, model_.rows()); ++r)
+        std::copy_n(model_.row(r), std::min(cols, model_.cols()), model.row(r));
     model_ = std::move(model);
-    sent_.assign(model_.size(), SentCell{});
-    row_changed_.assign(static_cast<std::size_t>(rows), true);
-    changed_ = true;
-    rows_ = rows;
-    cols_ = cols;
+    sent_.assign(rows, cols, SentCell{});
+    row_changed_.assign(static_cast<std::size_t>(rows), false);
+    changed_slots_.clear();
+    for (int r = 0; r < rows; ++r) touch_row(r);
+    any_altered_ = false;
     cursor_.row = std::min(cursor_.row, rows - 1);
     cursor_.col = std::min(cursor_.col, cols - 1);
 }
@@ -47,7 +50,7 @@ void Writer::resynchronise() {
         device_lost_ = true;
         return;
     }
-    if (state.rows != rows_ || state.cols != cols_) resize(state.rows, state.cols);
+    if (state.rows != rows() || state.cols != cols()) resize(state.rows, state.cols);
 
     std::vector<DeviceCell> cells;
     const Rect& w = state.window;
@@ -55,55 +58,82 @@ void Writer::resynchronise() {
     if (read == Device::ReadBack::cells && cells.size() != static_cast<std::size_t>(w.height() * w.width()))
         read = Device::ReadBack::failed;
     if (read != Device::ReadBack::failed) {
-        for (int r = w.top; r <= w.bottom && r < rows_; ++r) {
-            for (int c = w.left; c <= w.right && c < cols_; ++c) {
+        for (int r = w.top; r <= w.bottom && r < rows(); ++r) {
+            for (int c = w.left; c <= w.right && c < cols(); ++c) {
                 Cell taken = blank();
+                SentCell::State state_of_cell = SentCell::State::unknown;
                 if (read == Device::ReadBack::cells) {
                     const DeviceCell& dc = cells[static_cast<std::size_t>((r - w.top) * w.width() + (c - w.left))];
                     taken = Cell{text::byte_from_cell(dc.unit), dc.colour, false};
+                    // A glyph the byte does not give back shows as the console had it until the
+                    // console moves it; see resend_altered_cells.
+                    const bool altered = text::cell_from_byte(taken.byte) != dc.unit;
+                    state_of_cell = altered ? SentCell::State::altered : SentCell::State::sent;
+                    any_altered_ = any_altered_ || altered;
                 }
-                model_[index(r, c)] = taken;
-                sent_[index(r, c)] = SentCell{read == Device::ReadBack::cells ? SentCell::State::sent
-                                                                               : SentCell::State::unknown,
-                                              taken};
+                model_.at(r, c) = taken;
+                sent_.at(r, c) = SentCell{state_of_cell, taken};
             }
         }
     }
-    cursor_ = Point{std::clamp(state.cursor.row, 0, rows_ - 1), std::clamp(state.cursor.col, 0, cols_ - 1)};
+    cursor_ = Point{std::clamp(state.cursor.row, 0, rows() - 1), std::clamp(state.cursor.col, 0, cols() - 1)};
     sent_cursor_ = state.cursor;
 }
 
-void Writer::place(const std::string& chunk) {
-    int count = std::min(static_cast<int>(chunk.size()), cols_ - cursor_.col);
+void Writer::write_cells(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame) {
+    const int count = std::min(static_cast<int>(bytes.size()), cols() - col);
+    Cell* cells = model_.row(row);
+    SentCell* sent = sent_.row(row);
     for (int i = 0; i < count; ++i) {
-        std::size_t at = index(cursor_.row, cursor_.col + i);
-        model_[at] = Cell{static_cast<std::uint8_t>(chunk[static_cast<std::size_t>(i)]), colour_, false};
-        // A cell the console showed unread is due once written, even with what the model held.
-        if (sent_[at].state == SentCell::State::unknown) sent_[at].state = SentCell::State::unsent;
+        cells[col + i] = Cell{static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]), colour, frame};
+        // A cell the console showed unread or otherwise is due once written, even with what
+        // the model held.
+        SentCell& s = sent[col + i];
+        if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered) s.state = SentCell::State::unsent;
     }
-    if (count > 0) touch_row(cursor_.row);
+    if (count > 0) touch_row(row);
 }
 
-void Writer::scroll_up(int rows) {
+// The console's own scroll keeps earlier output in a terminal's history and costs a line feed
+// or a block move instead of a redraw: what is pending goes out first, the console scrolls,
+// and the sent copy moves alike, so no row needs sending for the scroll itself.
+void Writer::scroll_up(int count) {
     const Cell fill = blank();
-    // The terminal's own scroll keeps earlier output in its history and costs a line feed
-    // instead of a redraw: send what is pending, scroll it, and shift the sent copy alike.
     if (device_live()) {
         send_changed_cells();
-        if (device_->scroll_up(rows, DeviceCell{text::cell_from_byte(fill.byte), fill.colour})) {
-            std::move(sent_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(), sent_.begin());
-            std::fill(sent_.end() - static_cast<std::ptrdiff_t>(rows) * cols_, sent_.end(),
-                      SentCell{SentCell::State::sent, fill});
+        const bool moved = device_->scroll_up(count, DeviceCell{text::cell_from_byte(fill.byte), fill.colour});
+        model_.scroll_up(count, fill);
+        if (moved) {
+            sent_.scroll_up(count, SentCell{SentCell::State::sent, fill});
+        } else {
+            for (int r = 0; r < rows(); ++r) touch_row(r);
+        }
+        resend_altered_cells();
+    } else {
+        model_.scroll_up(count, fill);
+    }
+}
+
+// Taken-over cells whose glyph the model's byte does not give back stay as the console showed
+// them until the console moves them; then their rows are sent as the model holds them, as a
+// redraw would show them. They stay marked only until the first scroll.
+void Writer::resend_altered_cells() {
+    if (!any_altered_) return;
+    any_altered_ = false;
+    for (int r = 0; r < rows(); ++r) {
+        SentCell* sent = sent_.row(r);
+        for (int c = 0; c < cols(); ++c) {
+            if (sent[c].state != SentCell::State::altered) continue;
+            sent[c].state = SentCell::State::unsent;
+            touch_row(r);
         }
     }
-    std::move(model_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_, model_.end(), model_.begin());
-    std::fill(model_.end() - static_cast<std::ptrdiff_t>(rows) * cols_, model_.end(), fill);
-    for (int r = 0; r < rows_; ++r) touch_row(r);
 }
 
 void Writer::write(std::string_view bytes, ControlBytes control) {
     if (!device_) return;
-    const int last_row = rows_ - 1, last_col = cols_ - 1;
+    pending_ += bytes.size();
+    const int last_row = rows() - 1, last_col = cols() - 1;
     cursor_.row = std::min(cursor_.row, last_row);
     cursor_.col = std::min(cursor_.col, last_col);
 
@@ -158,14 +188,18 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
                 }
         }
         if (display || i + 1 == bytes.size()) {
-            if (!chunk.empty()) place(chunk);
+            if (!chunk.empty()) write_cells(cursor_.row, cursor_.col, chunk, colour_, false);
             if (work.row > last_row) {
                 scroll_up(work.row - last_row);
                 work = Point{last_row, 0};
             }
             cursor_ = work;
-            flush();
-            if (bell && device_live()) device_->beep();
+            if (bell) {
+                show();
+                if (device_live()) device_->beep();
+            } else {
+                flush();
+            }
             chunk.clear();
             display = bell = false;
         }
@@ -174,6 +208,10 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
 }
 
 void Writer::flush() {
+    if (!deferred_ || pending_ >= kPendingBound) show();
+}
+
+void Writer::show() {
     if (device_ && batching_ == 0) refresh();
 }
 
@@ -190,60 +228,63 @@ void Writer::copy_back(const Rect& area, const std::vector<Cell>& cells) {
     std::size_t i = 0;
     for (int r = area.top; r <= area.bottom; ++r) {
         for (int c = area.left; c <= area.right; ++c) {
-            const std::size_t at = index(r, c);
-            model_[at] = cells[i++];
+            model_.at(r, c) = cells[i++];
             // A cell written over what the console showed unread is due, as after put_text.
-            if (sent_[at].state == SentCell::State::unknown) sent_[at].state = SentCell::State::unsent;
+            SentCell& s = sent_.at(r, c);
+            if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered) s.state = SentCell::State::unsent;
         }
         touch_row(r);
     }
 }
 
 void Writer::put_text(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame) {
-    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
-    const int count = std::min(static_cast<int>(bytes.size()), cols_ - col);
-    for (int i = 0; i < count; ++i) {
-        const std::size_t at = index(row, col + i);
-        model_[at] = Cell{static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]), colour, frame};
-        if (sent_[at].state == SentCell::State::unknown) sent_[at].state = SentCell::State::unsent;
-    }
-    if (count > 0) touch_row(row);
+    if (row < 0 || row >= rows() || col < 0 || col >= cols()) return;
+    write_cells(row, col, bytes, colour, frame);
 }
 
 void Writer::move_cursor(Point position) {
-    cursor_ = Point{std::clamp(position.row, 0, rows_ - 1), std::clamp(position.col, 0, cols_ - 1)};
+    cursor_ = Point{std::clamp(position.row, 0, rows() - 1), std::clamp(position.col, 0, cols() - 1)};
 }
 
+// The flagged rows, top to bottom.
 void Writer::send_changed_cells() {
-    if (!changed_) return;
-    for (int r = 0; r < rows_; ++r) {
-        if (!row_changed_[static_cast<std::size_t>(r)]) continue;
-        row_changed_[static_cast<std::size_t>(r)] = false;
-        int first = 0;
-        while (first < cols_ && !due(index(r, first))) ++first;
-        if (first == cols_) continue;
-        int last = cols_ - 1;
-        while (!due(index(r, last))) --last;
-        // The span goes out whole, less the cells the console showed unread and still shows.
-        for (int c = first; c <= last;) {
-            if (sent_[index(r, c)].state == SentCell::State::unknown) {
-                ++c;
-                continue;
-            }
-            const int start = c;
-            span_.clear();
-            for (; c <= last && sent_[index(r, c)].state != SentCell::State::unknown; ++c) {
-                const Cell& cell = model_[index(r, c)];
-                span_.push_back(DeviceCell{text::cell_from_byte(cell.byte), cell.colour});
-                sent_[index(r, c)] = SentCell{SentCell::State::sent, cell};
-            }
-            if (device_live()) device_->put(r, start, span_.data(), static_cast<int>(span_.size()));
-        }
+    if (changed_slots_.empty()) return;
+    for (int& slot : changed_slots_) {
+        row_changed_[static_cast<std::size_t>(slot)] = false;
+        slot = model_.row_of_slot(slot);
     }
-    changed_ = false;
+    std::sort(changed_slots_.begin(), changed_slots_.end());
+    for (int row : changed_slots_) send_row(row);
+    changed_slots_.clear();
+}
+
+// From the first to the last cell that differs from the sent copy, less the cells the console
+// showed unread and still shows.
+void Writer::send_row(int row) {
+    const Cell* cells = model_.row(row);
+    SentCell* sent = sent_.row(row);
+    int first = 0;
+    while (first < cols() && !due(sent[first], cells[first])) ++first;
+    if (first == cols()) return;
+    int last = cols() - 1;
+    while (!due(sent[last], cells[last])) --last;
+    for (int c = first; c <= last;) {
+        if (sent[c].state == SentCell::State::unknown) {
+            ++c;
+            continue;
+        }
+        const int start = c;
+        span_.clear();
+        for (; c <= last && sent[c].state != SentCell::State::unknown; ++c) {
+            span_.push_back(DeviceCell{text::cell_from_byte(cells[c].byte), cells[c].colour});
+            sent[c] = SentCell{SentCell::State::sent, cells[c]};
+        }
+        if (device_live()) device_->put(row, start, span_.data(), static_cast<int>(span_.size()));
+    }
 }
 
 void Writer::refresh() {
+    pending_ = 0;
     send_changed_cells();
     if (!device_live()) return;
     if (shape_ != sent_shape_) {

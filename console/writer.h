@@ -1,5 +1,7 @@
 // The console writer: a screen model of the console's whole buffer, a copy of what was last sent,
-// and the refresh that sends only what differs. Platform-free; devices render.
+// and the refresh that sends only what differs. Both grids keep their rows in a ring, so a scroll
+// costs one row, and a refresh visits only the rows flagged as changed. Platform-free; devices
+// render.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "console/row_ring.h"
 
 namespace console {
 
@@ -23,6 +26,8 @@ class Writer {
 public:
     static constexpr std::uint8_t kColour = 7;  // light grey on black
     static constexpr std::size_t kChunk = 512;
+    // Deferred sends go out at the latest once this many bytes were written since the last send.
+    static constexpr std::size_t kPendingBound = 32 * 1024;
 
     // Writer start: takes over the console through `device` (size, visible cells, cursor).
     explicit Writer(std::unique_ptr<Device> device);
@@ -34,9 +39,23 @@ public:
     // as their glyphs like every other byte.
     enum class ControlBytes { act, shown };
 
-    // Applies the bytes at the cursor and shows the result before returning.
+    // Applies the bytes at the cursor and shows the result before returning, unless sends are
+    // deferred.
     void write(std::string_view bytes, ControlBytes control = ControlBytes::act);
+    // Sends what changed, unless a box is being batched or sends are deferred.
     void flush();
+
+    // Deferred sends: while on, a write goes into the model at once but reaches the console only
+    // at the next sync point: show(), refresh(), a stream bracket, release, or once
+    // kPendingBound bytes were written since the last send. A bell sends what precedes it.
+    // Between two sync points the console gets one device write; a crash in between may lose
+    // what was written since the last one.
+    void set_deferred(bool on) { deferred_ = on; }
+    bool deferred() const { return deferred_; }
+    // The sync point of deferred sends: sends what is pending, unless a box is being batched.
+    // Call it where the screen must be up to date: before an action that follows the printing
+    // (each rename), before a key poll acts on a key, and before waiting for a key.
+    void show();
 
     // Around a direct write to a standard stream: the model is sent before, and takes over the
     // console's cursor and visible cells after.
@@ -66,42 +85,49 @@ public:
     // Sends what changed, whatever the batching says.
     void refresh();
 
-    int rows() const { return rows_; }
-    int cols() const { return cols_; }
+    int rows() const { return model_.rows(); }
+    int cols() const { return model_.cols(); }
     Point cursor() const { return cursor_; }
-    const Cell& cell(int row, int col) const { return model_[index(row, col)]; }
+    const Cell& cell(int row, int col) const { return model_.at(row, col); }
 
 private:
-    std::size_t index(int row, int col) const { return static_cast<std::size_t>(row * cols_ + col); }
+    // What the console holds for a cell, as far as the writer knows.
+    struct SentCell {
+        enum class State : std::uint8_t {
+            unsent,
+            sent,
+            unknown,  // the console's own, unread: left alone until written
+            altered,  // taken over from the console, whose glyph the cell's byte does not give back
+        };
+        State state = State::unsent;
+        Cell cell;
+    };
+    static bool due(const SentCell& sent, const Cell& cell) {
+        return sent.state == SentCell::State::unsent || (sent.state == SentCell::State::sent && sent.cell != cell);
+    }
+
     bool device_live() const { return device_ && !device_lost_; }
     Cell blank() const { return Cell{' ', colour_, false}; }
 
     void resize(int rows, int cols);
     void resynchronise();
-    void place(const std::string& chunk);
+    void write_cells(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame);
     void scroll_up(int rows);
+    void resend_altered_cells();
     void send_changed_cells();
+    void send_row(int row);
     void touch_row(int row);
 
     std::unique_ptr<Device> device_;
     bool device_lost_ = false;  // the console stopped answering; the model goes on alone
 
-    int rows_ = 0, cols_ = 0;
-    std::vector<Cell> model_;
-    // What the console holds for a cell, as far as the writer knows.
-    struct SentCell {
-        enum class State : std::uint8_t { unsent, sent, unknown };
-        State state = State::unsent;
-        Cell cell;
-    };
-    bool due(std::size_t i) const {
-        return sent_[i].state == SentCell::State::unsent ||
-               (sent_[i].state == SentCell::State::sent && sent_[i].cell != model_[i]);
-    }
-
-    std::vector<SentCell> sent_;
+    RowRing<Cell> model_;
+    RowRing<SentCell> sent_;
+    // Flags of the model's rows that changed since the last send, by ring slot, and the slots
+    // flagged, so a send visits those rows only.
     std::vector<bool> row_changed_;
-    bool changed_ = false;
+    std::vector<int> changed_slots_;
+    bool any_altered_ = false;  // some sent cell may be `altered`
 
     Point cursor_;
     Point sent_cursor_;
@@ -110,6 +136,8 @@ private:
     std::uint8_t colour_ = kColour;
     int open_streams_ = 0;
     int batching_ = 0;
+    bool deferred_ = false;
+    std::size_t pending_ = 0;  // bytes written since the last send
     std::string chunk_;              // bytes waiting for the next display step; kept for its storage
     std::vector<DeviceCell> span_;  // scratch for converting one row's changed span
 };

@@ -76,6 +76,8 @@ int read_key() {
 }
 
 int wait_key() {
+    // Whatever was written goes out before anybody waits on it.
+    if (console::Writer* writer = active_writer()) writer->show();
     for (;;) {
         const int code = read_key();
         if (interrupt(code))

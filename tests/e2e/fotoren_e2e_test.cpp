@@ -675,6 +675,7 @@ TEST_P(TerminalModes, AreHandedBackAsFound) {
     Result result = e2e::run(o);
 
     expect_clean_end(result);
+    expect_transcript(result, lay_out(80, run_lines(std::vector<std::string>{"FOTOS_12_345678.JPG"})));
     EXPECT_TRUE(same_modes(result.modes_before, modes));
     EXPECT_TRUE(same_modes(result.modes_after, modes));
     // The last thing sent resets the colours; the cursor was never hidden.
@@ -698,7 +699,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     m.c_cc[VINTR] = 0x07;
                                     m.c_cc[VEOF] = 0x01;
                                     m.c_iflag |= IXANY;
-                                }}),
+                                }},
+                      // Line breaks then need their carriage return from the program.
+                      ModesCase{"NoCarriageReturnAddedToLineFeeds", [](termios& m) { m.c_oflag &= ~ONLCR; }},
+                      ModesCase{"NoOutputProcessing", [](termios& m) { m.c_oflag &= ~OPOST; }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Keys typed while fotoren waits for the cursor report come before the report in the input;

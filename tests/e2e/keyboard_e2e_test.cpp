@@ -102,11 +102,14 @@ TEST_F(Keyboard, SecondPollCancelsInsideTheSubstringStatementOfName686) {
     EXPECT_EQ(renamed(), 685);
 }
 
-// SIGINT is Ctrl+Break: it sets the break flag, and the next key poll cancels.
+// SIGINT is Ctrl+Break: it sets the break flag, and the next key poll cancels. The run has
+// 19 polls; the signal comes as soon as the run has printed.
 TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
-    make_pictures(5000);
+    make_pictures(20000);
     e2e::Session session(options());
-    ASSERT_TRUE(session.wait_for_text("Carregando", std::chrono::seconds(10)));
+    ASSERT_TRUE(session.wait_until(
+        [&](const e2e::Screen&) { return session.output().find("Carregando") != std::string::npos; },
+        std::chrono::seconds(10)));
     kill(session.pid(), SIGINT);
     Result result = session.finish();
 
@@ -114,7 +117,7 @@ TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.stderr_bytes.starts_with("\r\nCancelled at: MAIN (")) << result.stderr_bytes;
     EXPECT_TRUE(result.stderr_bytes.ends_with(") in fotoren\r\n")) << result.stderr_bytes;
-    EXPECT_LT(renamed(), 5000);
+    EXPECT_LT(renamed(), 20000);
 }
 
 // Ctrl+C (a key while the terminal is held), F1, Alt+D, arrows and a mouse click: kept for a

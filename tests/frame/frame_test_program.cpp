@@ -78,6 +78,7 @@ core::Value print_and_wait(const core::List&) {
     core::Activation routine("MAIN", kModule);
     routine.at(9);
     console::QOUT({"ready"});
+    console::show_printed();
     for (;;) pause();
 }
 

@@ -31,7 +31,9 @@ public:
     std::vector<Put> puts_;
     std::vector<console::Point> moves_;
     int scrolls_ = 0, beeps_ = 0, flushes_ = 0;
+    int writes_ = 0;  // flushes that had something to send: what a real device writes at once
     bool* released_ = nullptr;  // set to true at release; outlives the device
+    std::vector<Put>* puts_at_release_ = nullptr;  // gets the puts at release; outlives the device
 
     console::DeviceCell& at(int row, int col) { return screen_[static_cast<std::size_t>(row) * cols_ + col]; }
     std::u16string row_text(int row) {
@@ -42,9 +44,10 @@ public:
     void forget_calls() {
         puts_.clear();
         moves_.clear();
-        scrolls_ = beeps_ = flushes_ = 0;
+        scrolls_ = beeps_ = flushes_ = writes_ = 0;
     }
     void set_cursor(console::Point p) { cursor_ = p; }
+    console::Point cursor() const { return cursor_; }  // where the writer last placed it
     void fill(console::DeviceCell cell) { screen_.assign(screen_.size(), cell); }
 
     bool query(console::DeviceState& state) override {
@@ -66,10 +69,12 @@ public:
             p.units += cells[i].unit;
         }
         puts_.push_back(p);
+        unsent_ = true;
     }
     bool scroll_up(int rows, console::DeviceCell fill) override {
         if (!can_scroll_) return false;
         ++scrolls_;
+        unsent_ = true;
         screen_.erase(screen_.begin(), screen_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_);
         screen_.insert(screen_.end(), static_cast<std::size_t>(rows) * cols_, fill);
         return true;
@@ -77,19 +82,29 @@ public:
     void move_cursor(console::Point p) override {
         cursor_ = p;
         moves_.push_back(p);
+        unsent_ = true;
     }
-    void set_cursor_shape(console::CursorShape) override {}
-    void beep() override { ++beeps_; }
+    void set_cursor_shape(console::CursorShape) override { unsent_ = true; }
+    void beep() override {
+        ++beeps_;
+        unsent_ = true;
+    }
     int read_key(console::Point&) override { return 0; }
-    void flush() override { ++flushes_; }
+    void flush() override {
+        ++flushes_;
+        if (unsent_) ++writes_;
+        unsent_ = false;
+    }
     void release() override {
         if (released_) *released_ = true;
+        if (puts_at_release_) *puts_at_release_ = puts_;
     }
 
 private:
     int rows_, cols_;
     console::Point cursor_;
     bool can_scroll_;
+    bool unsent_ = false;  // calls since the last flush
     std::vector<console::DeviceCell> screen_;
 };
 

@@ -18,6 +18,7 @@ struct Case {
     const char* name;
     std::function<void(TerminalEncoder&)> calls;
     std::string bytes;
+    TerminalEncoder::LineBreak line_break = TerminalEncoder::LineBreak::cr_lf;
 };
 
 std::vector<DeviceCell> cells(std::u16string_view units, std::uint8_t colour = 7) {
@@ -32,8 +33,8 @@ void put(TerminalEncoder& e, int row, int col, std::u16string_view units, std::u
 }
 
 // A 10 by 5 terminal whose cursor was reported at row 2, column 3.
-TerminalEncoder encoder_at_2_3() {
-    TerminalEncoder e;
+TerminalEncoder encoder_at_2_3(TerminalEncoder::LineBreak line_break = TerminalEncoder::LineBreak::cr_lf) {
+    TerminalEncoder e(line_break);
     const Point cursor{2, 3};
     e.take_over(5, 10, &cursor);
     return e;
@@ -73,9 +74,62 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
          [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.set_cursor_visible(false); e.clear(); e.hand_back(); },
          "\x1b[0m\x1b[?25h"},
         {"hand back with nothing changed sends nothing", [](TerminalEncoder& e) { e.hand_back(); }, ""},
+        // Where the terminal adds the carriage return itself, a line break is one line feed.
+        {"start of the next row, the terminal adding CR", [](TerminalEncoder& e) { put(e, 3, 0, u"x"); },
+         "\n\x1b[0;37;40mx", TerminalEncoder::LineBreak::lf},
+        {"scroll, the terminal adding CR", [](TerminalEncoder& e) { e.scroll_up(2, DeviceCell{u' ', 7}); },
+         "\x1b[0;37;40m\x1b[5;1H\n\n", TerminalEncoder::LineBreak::lf},
+        {"start of the same row is still CR", [](TerminalEncoder& e) { put(e, 2, 0, u"x"); }, "\r\x1b[0;37;40mx",
+         TerminalEncoder::LineBreak::lf},
+        // A space the terminal is known to show is cheaper to print again than to step over.
+        {"a space scrolled in is printed over, not stepped over",
+         [](TerminalEncoder& e) {
+             e.scroll_up(1, DeviceCell{u' ', 7});
+             e.move_cursor({4, 1});
+             e.finish();
+         },
+         "\x1b[0;37;40m\x1b[5;1H\n ", TerminalEncoder::LineBreak::lf},
+        {"known cells between two spans are printed again while that is shorter",
+         [](TerminalEncoder& e) {
+             e.scroll_up(1, DeviceCell{u' ', 7});
+             put(e, 4, 0, u"ab");
+             put(e, 4, 4, u"c");  // two spaces: 2 bytes against 4 for a step
+             put(e, 4, 9, u"d");  // four spaces: 4 bytes against 4 for a step
+         },
+         "\x1b[0;37;40m\x1b[5;1H\r\nab  c    d"},
+        {"a long run of known spaces is stepped over",
+         [](TerminalEncoder& e) {
+             e.scroll_up(1, DeviceCell{u' ', 7});
+             put(e, 4, 0, u"a");
+             put(e, 4, 6, u"b");
+         },
+         "\x1b[0;37;40m\x1b[5;1H\r\na\x1b[5Cb"},
+        {"known cells in another colour are stepped over",
+         [](TerminalEncoder& e) {
+             e.scroll_up(1, DeviceCell{u' ', 7});
+             put(e, 4, 0, u"a", 0x1F);
+             put(e, 4, 2, u"b", 0x1F);
+         },
+         "\x1b[0;37;40m\x1b[5;1H\r\n\x1b[0;97;44ma\x1b[Cb"},
+        {"cells printed earlier are printed again as glyphs",
+         [](TerminalEncoder& e) {
+             put(e, 2, 3, u"\u0398b");
+             e.move_cursor({2, 3});
+             e.finish();
+             e.move_cursor({2, 5});
+             e.finish();
+         },
+         "\x1b[0;37;40m\xce\x98" "b\x1b[2D\xce\x98" "b"},
+        {"a row never shown is stepped over after a move to it",
+         [](TerminalEncoder& e) {
+             e.scroll_up(1, DeviceCell{u' ', 7});
+             put(e, 3, 0, u"a");
+             put(e, 3, 2, u"b");
+         },
+         "\x1b[0;37;40m\x1b[5;1H\r\n\x1b[4;1Ha\x1b[Cb"},
     };
     for (const Case& c : cases) {
-        TerminalEncoder e = encoder_at_2_3();
+        TerminalEncoder e = encoder_at_2_3(c.line_break);
         c.calls(e);
         EXPECT_EQ(e.bytes(), c.bytes) << c.name;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "text/charset.h"
 #include "recording_device.h"
 
@@ -214,6 +216,156 @@ TEST(WriterScroll, TakenOverCellsShowTheirReadBackWhenRedrawn) {
     Writer writer(std::move(owned));
     writer.write("\r\n");
     EXPECT_EQ(device->row_text(0), u"S\u03C0o ");  // São comes back as Sπo
+}
+
+TEST(WriterScroll, TakenOverCellsMovedByTheDeviceAreResentOnceAsReadBack) {
+    auto owned = std::make_unique<RecordingDevice>(3, 4, Point{2, 0});
+    RecordingDevice* device = owned.get();
+    device->fill(console::DeviceCell{u' ', 7});
+    device->at(1, 0) = {u'a', 7};
+    device->at(2, 0) = {u'S', 7};
+    device->at(2, 1) = {u'\u00E3', 7};
+    device->at(2, 2) = {u'o', 7};
+    Writer writer(std::move(owned));
+    device->forget_calls();
+
+    writer.write("\r\n");
+    EXPECT_EQ(device->scrolls_, 1);
+    EXPECT_EQ(device->row_text(0), u"a   ");
+    EXPECT_EQ(device->row_text(1), u"S\u03C0o ");  // São comes back as Sπo, as a redraw shows it
+    for (const auto& put : device->puts_) EXPECT_EQ(put.row, 1) << "only the row holding altered cells";
+
+    device->forget_calls();
+    writer.write("\r\n");  // once resent, the row moves with the console like any other
+    EXPECT_TRUE(device->puts_.empty());
+    EXPECT_EQ(device->row_text(0), u"S\u03C0o ");
+}
+
+TEST(WriterScroll, UnreadCellsMoveWithTheDeviceAndAreNeverDrawnOver) {
+    auto owned = std::make_unique<RecordingDevice>(4, 5, Point{3, 0});
+    RecordingDevice* device = owned.get();
+    device->read_back_ = console::Device::ReadBack::unknown;  // the screen holds dots
+    Writer writer(std::move(owned));
+    for (int i = 0; i < 3; ++i) writer.write("\r\nab");
+    EXPECT_EQ(device->row_text(0), u".....");  // the old bottom row, moved up three times
+    for (int r = 1; r < 4; ++r) EXPECT_EQ(device->row_text(r), u"ab   ") << r;
+    for (const auto& put : device->puts_) EXPECT_GE(put.row, 1) << "a put over the unread row";
+}
+
+// Lines printed at the bottom row again and again: model, device and cursor follow a plain
+// layout of the text, whatever the size and whether the device scrolls or gets redrawn.
+struct RingCase {
+    const char* name;
+    int rows, cols;
+    bool can_scroll;
+    int lines;
+    int show_every;  // deferred sends shown every so many lines; 0: sends not deferred
+};
+
+class WriterRing : public testing::TestWithParam<RingCase> {};
+
+TEST_P(WriterRing, ManyScrollsAtTheBottomKeepModelAndDeviceInStep) {
+    const RingCase& c = GetParam();
+    Fixture f(c.rows, c.cols, {c.rows - 1, 0}, c.can_scroll);
+    f.writer->set_deferred(c.show_every > 0);
+
+    // The plain layout: every row ever written, the visible ones last.
+    std::vector<std::string> laid_out(static_cast<std::size_t>(c.rows), std::string(static_cast<std::size_t>(c.cols), ' '));
+    Point at{c.rows - 1, 0};
+    auto new_row = [&] {
+        ++at.row;
+        at.col = 0;
+        if (at.row == static_cast<int>(laid_out.size())) laid_out.emplace_back(static_cast<std::size_t>(c.cols), ' ');
+    };
+    for (int i = 0; i < c.lines; ++i) {
+        const std::string text = "L" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 3), '+');
+        f.writer->write("\r\n" + text);
+        new_row();
+        for (char ch : text) {
+            laid_out[static_cast<std::size_t>(at.row)][static_cast<std::size_t>(at.col)] = ch;
+            if (++at.col == c.cols) new_row();
+        }
+        if (c.show_every > 0 && i % c.show_every == 0) f.writer->show();
+    }
+    f.writer->show();
+
+    const int pushed = static_cast<int>(laid_out.size()) - c.rows;
+    for (int r = 0; r < c.rows; ++r) EXPECT_EQ(f.model_row(r), laid_out[static_cast<std::size_t>(pushed + r)]) << r;
+    EXPECT_EQ(f.writer->cursor(), (Point{at.row - pushed, at.col}));
+    EXPECT_EQ(f.device->cursor(), f.writer->cursor());
+    f.expect_device_matches_model();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WriterRing, testing::Values(
+    RingCase{"ShortAndWide", 3, 10, true, 50, 0},
+    RingCase{"OneRow", 1, 8, true, 20, 0},
+    RingCase{"OneColumn", 4, 1, true, 12, 0},
+    RingCase{"OddSize", 7, 3, true, 40, 0},
+    RingCase{"TallAndNarrow", 41, 5, true, 200, 0},
+    RingCase{"RedrawShortAndWide", 3, 10, false, 50, 0},
+    RingCase{"RedrawOddSize", 7, 3, false, 40, 0},
+    RingCase{"DeferredOddSize", 7, 3, true, 40, 3},
+    RingCase{"DeferredPastTheWholeScreen", 4, 6, true, 30, 11},
+    RingCase{"DeferredRedraw", 5, 4, false, 30, 7}),
+    [](const testing::TestParamInfo<RingCase>& info) { return info.param.name; });
+
+// ---- deferred sends ----------------------------------------------------------------------
+
+struct SyncCase {
+    const char* name;
+    std::function<void(Writer&)> sync;
+};
+
+TEST(WriterDeferred, WritesReachTheDeviceAtASyncPointOnly) {
+    const SyncCase cases[] = {
+        {"show", [](Writer& w) { w.show(); }},
+        {"refresh", [](Writer& w) { w.refresh(); }},
+        {"stream bracket", [](Writer& w) { w.begin_stream(); }},
+        {"show while a box is batched waits", [](Writer& w) { w.set_batching(1); w.show(); }},
+    };
+    for (const SyncCase& c : cases) {
+        Fixture f(3, 10);
+        f.writer->set_deferred(true);
+        f.writer->write("ab\r\ncd");
+        f.writer->flush();
+        EXPECT_TRUE(f.device->puts_.empty()) << c.name;
+        EXPECT_EQ(f.device->writes_, 0) << c.name;
+        c.sync(*f.writer);
+        const bool shown = f.writer->batching() == 0;
+        EXPECT_EQ(f.device->row_text(1), shown ? u"cd        " : u"          ") << c.name;
+        EXPECT_EQ(f.device->writes_, shown ? 1 : 0) << c.name;
+    }
+}
+
+TEST(WriterDeferred, ReleaseSendsWhatIsPending) {
+    std::vector<testing_support::Put> puts;
+    Fixture f(3, 10);
+    f.device->puts_at_release_ = &puts;
+    f.writer->set_deferred(true);
+    f.writer->write("ab");
+    f.writer->release();
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].units, u"ab");
+}
+
+TEST(WriterDeferred, ABellSendsWhatPrecedesIt) {
+    Fixture f(2, 10);
+    f.writer->set_deferred(true);
+    f.writer->write("ab\ac");
+    EXPECT_EQ(f.device->beeps_, 1);
+    EXPECT_EQ(f.device->row_text(0), u"ab        ");
+}
+
+TEST(WriterDeferred, PendingOutputGoesOutOnceItPassesTheBound) {
+    Fixture f(4, 80, {3, 0});
+    f.writer->set_deferred(true);
+    const std::string line = "\r\n" + std::string(60, 'x');
+    const std::size_t lines = 3 * Writer::kPendingBound / line.size();
+    for (std::size_t i = 0; i < lines; ++i) f.writer->write(line);
+    EXPECT_EQ(f.device->writes_, 2) << "one write each time the bound was passed";
+    f.writer->show();
+    EXPECT_EQ(f.device->writes_, 3);
+    f.expect_device_matches_model();
 }
 
 TEST(WriterStream, RefreshesBeforeAndTakesOverCursorAfter) {

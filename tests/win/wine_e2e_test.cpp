@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -32,12 +34,12 @@ struct WineCase {
     std::string program = "";
 };
 
-// `count` pictures P_NNNNNN_XNNNNNN.JPG, whose new names differ from every old one.
-std::vector<std::string> pictures(int count) {
+// `count` names FOTOS_nn_nnnnnn.JPG, each renamed to its digits.
+std::vector<std::string> numbered_pictures(int count) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
+        char name[32];
+        std::snprintf(name, sizeof name, "FOTOS_%02d_%06d.JPG", i % 100, i);
         names.push_back(name);
     }
     return names;
@@ -64,8 +66,8 @@ const std::vector<WineCase>& wine_cases() {
         {"msys_console_of_its_own", {"FOTOS_12_345678.JPG"}, {}, "env OSTYPE msys\n"},
         // The Alt key-down takes the first poll; the C key-down reaches the second one only in a
         // run long enough to have it: run operation 65,529, inside statement 59 of name 686.
-        {"alt_c_at_the_second_poll", pictures(2000), {}, "stderr @\\err.txt\n" + kAltC},
-        {"alt_c_in_a_short_run", pictures(1073), {}, "stderr @\\err.txt\n" + kAltC},
+        {"alt_c_at_the_second_poll", numbered_pictures(2000), {}, "stderr @\\err.txt\n" + kAltC},
+        {"alt_c_in_a_short_run", numbered_pictures(1073), {}, "stderr @\\err.txt\n" + kAltC},
         // Faults, with the directory changed between listings by the test program.
         {"fault_substr", kThreePictures, {}, "stderr @\\err.txt\nwaitfor Quit\n" + kEnterLater,
          "fault_program.exe lose"},
@@ -88,6 +90,7 @@ const std::vector<WineCase>& wine_cases() {
          "stderr @\\err.txt\nwaitfor Retry\nthen key 1 09 09 0\n" + kEnterLater +
              "then mouse 13 42 1 0\nthen mouse 13 42 0 0\n",
          "fault_program.exe missing-variable"},
+        {"lines_past_a_small_buffer", numbered_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
     };
     return table;
 }
@@ -329,6 +332,35 @@ TEST_F(WineRun, msys_console_of_its_own) {
     EXPECT_EQ(d.cursor_row, 0);
     EXPECT_EQ(d.cursor_col, 0);
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG"}));
+}
+
+// More lines before the first rename than the buffer has rows: the console gets them as one
+// whole buffer, then a scroll for each rename, and ends showing the last ten rows of the run.
+TEST_F(WineRun, lines_past_a_small_buffer) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    ASSERT_EQ(d.rows, 10);
+    const std::regex rename_line("(FOTOS_(\\d\\d)_(\\d{6})\\.JPG) -> \\2\\3\\.JPG");
+    const std::string bottom = d.row(9);
+    std::smatch last;
+    ASSERT_TRUE(std::regex_match(bottom, last, rename_line)) << bottom;
+    EXPECT_EQ(d.row(0), "-----> " + last[1].str()) << "the list's last line, written with the whole buffer";
+    EXPECT_EQ(d.row(1), "============================= FIM");
+    EXPECT_EQ(d.row(2), "");
+    EXPECT_EQ(d.row(3), "");
+    std::set<std::string> renames;
+    for (int r = 4; r < 10; ++r) {
+        EXPECT_TRUE(std::regex_match(d.row(r), rename_line)) << "row " << r << ": " << d.row(r);
+        renames.insert(d.row(r));
+    }
+    EXPECT_EQ(renames.size(), 6u);
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c) ASSERT_EQ(d.attribute(r, c), 0x07) << r << "," << c;
+    EXPECT_EQ(d.cursor_row, 9);
+    EXPECT_EQ(d.cursor_col, static_cast<int>(d.row(9).size()));
+    std::set<std::string> renamed;
+    for (const std::string& name : numbered_pictures(6)) renamed.insert(name.substr(6, 2) + name.substr(9));
+    EXPECT_EQ(names_in(folder()), renamed);
 }
 
 // Wine gives a program started without a terminal no console (Windows would open a window):

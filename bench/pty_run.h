@@ -1,0 +1,28 @@
+// Runs a command on a fresh pseudo-terminal whose other end is read as fast as it comes, the
+// way a fast terminal drains it, and answers the cursor position query.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct PtyRun {
+    std::vector<std::string> argv;
+    std::filesystem::path directory;
+    std::filesystem::path input;  // standard input from this file; the terminal when empty
+    int rows = 24, cols = 80;
+};
+
+struct PtyResult {
+    double ms = 0;            // wall time from start to exit
+    std::size_t bytes = 0;    // bytes the terminal received
+    long peak_rss_kib = 0;    // the command's peak resident size
+    bool exited_cleanly = false;
+};
+
+PtyResult run_in_pty(const PtyRun& run);
+
+}  // namespace bench
