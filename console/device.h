@@ -68,6 +68,10 @@ public:
     // none. A mouse event also gives its position in `mouse`.
     virtual int read_key(Point& mouse) = 0;
 
+    // Whether the console changed its size since the last call; the writer then queries it
+    // again. A console whose size only the program changes never says so.
+    virtual bool resized() { return false; }
+
     // Hands the console back as it was found (modes, colours, cursor, window).
     virtual void release() = 0;
 };

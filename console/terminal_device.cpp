@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -36,6 +37,20 @@ long long now_ms() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// Set when the terminal's window changes size; read at the next refresh.
+volatile sig_atomic_t window_changed = 0;
+struct sigaction previous_window_action;
+
+void on_window_change(int) { window_changed = 1; }
+
+void follow_window_changes() {
+    struct sigaction action {};
+    action.sa_handler = on_window_change;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, &previous_window_action);
 }
 
 class TerminalDevice final : public Device {
@@ -108,8 +123,15 @@ public:
         return *code;
     }
 
+    bool resized() override {
+        if (!window_changed) return false;
+        window_changed = 0;
+        return true;
+    }
+
     void release() override {
         if (out_ < 0) return;
+        sigaction(SIGWINCH, &previous_window_action, nullptr);
         send();
         // Mouse reports stop before the modes are put back; an answer still due is taken here.
         core::write_all(out_, vt::kMouseReportingOff);
@@ -198,6 +220,7 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     hold_terminal(out_fd, in_fd, modes);
+    follow_window_changes();
     tcsetattr(in_fd, TCSANOW, &raw);
     // Mouse presses reach the failure box as keys, as on a console.
     core::write_all(out_fd, vt::kMouseReportingOn);

@@ -132,6 +132,12 @@ void Writer::resend_altered_cells() {
 
 void Writer::write(std::string_view bytes, ControlBytes control) {
     if (!device_) return;
+    // A window resized since the last write: what was pending goes out, then the bytes are
+    // laid out at the new size.
+    if (device_live() && device_->resized()) {
+        send();
+        resynchronise();
+    }
     pending_ += bytes.size();
     const int last_row = rows() - 1, last_col = cols() - 1;
     cursor_.row = std::min(cursor_.row, last_row);
@@ -284,6 +290,12 @@ void Writer::send_row(int row) {
 }
 
 void Writer::refresh() {
+    send();
+    // A window resized meanwhile: its new size and cursor are taken as after a stream write.
+    if (device_live() && device_->resized()) resynchronise();
+}
+
+void Writer::send() {
     pending_ = 0;
     send_changed_cells();
     if (!device_live()) return;

@@ -111,6 +111,8 @@ private:
 
     void resize(int rows, int cols);
     void resynchronise();
+    // What changed, the cursor shape and position, to the device.
+    void send();
     void write_cells(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame);
     void scroll_up(int rows);
     void resend_altered_cells();

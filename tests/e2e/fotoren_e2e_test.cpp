@@ -798,4 +798,23 @@ TEST_F(Fotoren, WindowReportedAsZeroByZeroIsTakenAsTwentyFourByEighty) {
     EXPECT_TRUE(dir.exists("12345678.JPG"));
 }
 
+// A window made narrower while the program runs: its next line wraps at the new width.
+TEST_F(Fotoren, ResizedWindowIsFollowed) {
+    Options o = options(24, 80);
+    o.argv = {FRAME_TEST_PROGRAM, "print-after-go"};
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_for_text("ready", std::chrono::seconds(10)));
+    session.resize(24, 40);
+    dir.write("go");
+    Result result = session.finish();
+
+    expect_clean_end(result);
+    std::vector<std::string> rows = result.screen.rows_text();
+    const auto first = std::find(rows.begin(), rows.end(), std::string(40, 'x'));
+    ASSERT_NE(first, rows.end()) << testing::PrintToString(rows);
+    ASSERT_LT(first + 2, rows.end());
+    EXPECT_EQ(*(first + 1), std::string(40, 'x'));
+    EXPECT_EQ(*(first + 2), std::string(20, 'x'));
+}
+
 }  // namespace

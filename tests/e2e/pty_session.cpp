@@ -378,8 +378,7 @@ struct Session::State {
 
     Screen snapshot() const {
         Screen s;
-        s.rows = options.rows;
-        s.cols = options.cols;
+        vterm_get_size(vt, &s.rows, &s.cols);
         for (int r = 0; r < s.rows; ++r) {
             std::vector<Cell> line;
             for (int c = 0; c < s.cols; ++c) {
@@ -421,6 +420,15 @@ Session::~Session() = default;
 pid_t Session::pid() const { return state_->pid; }
 
 void Session::send(std::string_view bytes) { state_->write_master(bytes); }
+
+void Session::resize(int rows, int cols) {
+    state_->pump(std::chrono::milliseconds(0));
+    vterm_set_size(state_->vt, rows, cols);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(state_->master, TIOCSWINSZ, &size);
+}
 
 bool Session::send_signal(int signal) {
     state_->reap(false);  // an ended program not yet reaped keeps its id, so the kill stays ours

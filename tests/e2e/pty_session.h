@@ -125,6 +125,9 @@ public:
 
     // Bytes as typed on the keyboard (they go into the pty master).
     void send(std::string_view bytes);
+    // The terminal's window takes a new size, as when its user resizes it (the program gets
+    // SIGWINCH); the emulator follows.
+    void resize(int rows, int cols);
     // Sends `signal` to the program unless it has ended already (its id may then be another's);
     // false when it had.
     bool send_signal(int signal);

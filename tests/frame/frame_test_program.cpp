@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "console/print.h"
 #include "core/fault.h"
@@ -109,6 +110,17 @@ core::Value missing_variable(const core::List&) {
     return core::Empty{};
 }
 
+// Prints, waits until a file named "go" appears, then prints a line longer than most windows.
+core::Value print_after_go(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(13);
+    console::QOUT({"ready"});
+    console::show_printed();
+    while (access("go", F_OK) != 0) usleep(10000);
+    console::QOUT({std::string(100, 'x')});
+    return core::Empty{};
+}
+
 frame::StartRoutine routine_named(const char* name) {
     struct Entry {
         const char* name;
@@ -120,6 +132,7 @@ frame::StartRoutine routine_named(const char* name) {
         {"divide-by-zero", divide_by_zero},   {"bus-error", bus_error},
         {"print-and-wait", print_and_wait},   {"print-forever", print_forever},
         {"out-of-memory", out_of_memory},     {"missing-variable", missing_variable},
+        {"print-after-go", print_after_go},
     };
     for (const Entry& entry : routines)
         if (std::strcmp(entry.name, name) == 0) return entry.routine;
