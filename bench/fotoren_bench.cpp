@@ -126,7 +126,7 @@ public:
         s = console::DeviceState{rows_, 80, {rows_ - 1, 0}, {0, 0, rows_ - 1, 79}};
         return true;
     }
-    ReadBack read_back(const console::Rect&, std::vector<console::DeviceCell>&) override { return ReadBack::unknown; }
+    ReadBack read_back(console::Rect&, std::vector<console::DeviceCell>&) override { return ReadBack::unknown; }
     void put(int, int, const console::DeviceCell*, int count) override { cells += static_cast<std::size_t>(count); }
     bool scroll_up(int, console::DeviceCell) override { return true; }
     void move_cursor(console::Point) override {}

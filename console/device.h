@@ -52,7 +52,8 @@ public:
     // The cells of `window` as shown, row by row. A device that cannot read them answers
     // `unknown`: the writer then leaves those cells alone until it writes into them.
     enum class ReadBack { cells, unknown, failed };
-    virtual ReadBack read_back(const Rect& window, std::vector<DeviceCell>& cells) = 0;
+    // A console may read less than asked: `window` then becomes the part really read.
+    virtual ReadBack read_back(Rect& window, std::vector<DeviceCell>& cells) = 0;
 
     // The calls below are collected and reach the console at `flush`, in order.
     virtual void put(int row, int col, const DeviceCell* cells, int count) = 0;

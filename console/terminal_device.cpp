@@ -82,7 +82,7 @@ public:
     }
 
     // What the terminal shows cannot be read back: the writer leaves it alone.
-    ReadBack read_back(const Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
+    ReadBack read_back(Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
 
     void put(int row, int col, const DeviceCell* cells, int count) override {
         encoder_.put(row, col, cells, count);

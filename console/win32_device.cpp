@@ -91,24 +91,25 @@ public:
         return true;
     }
 
-    ReadBack read_back(const Rect& window, std::vector<DeviceCell>& cells) override {
+    ReadBack read_back(Rect& window, std::vector<DeviceCell>& cells) override {
         if (!live()) return ReadBack::failed;
-        std::vector<CHAR_INFO> shown(static_cast<std::size_t>(window.height() * window.width()));
+        const int stride = window.width();
+        std::vector<CHAR_INFO> shown(static_cast<std::size_t>(window.height() * stride));
         SMALL_RECT region = small_rect(window);
         if (!ReadConsoleOutputW(output_.get(), shown.data(), size_of(window), COORD{0, 0}, &region))
             return ReadBack::failed;
-        // Only a whole window can be handed over; a partly read one counts as unread.
-        if (region.Top != window.top || region.Left != window.left || region.Bottom != window.bottom ||
-            region.Right != window.right)
-            return ReadBack::failed;
+        // The console may read less than the window: the cells it did read are taken over.
+        const Rect read_area{region.Top, region.Left, region.Bottom, region.Right};
+        if (read_area.height() <= 0 || read_area.width() <= 0) return ReadBack::failed;
         cells.clear();
-        const CHAR_INFO* read = shown.data();
-        for (int r = window.top; r <= window.bottom; ++r)
-            for (int c = window.left; c <= window.right; ++c, ++read) {
-                image_.at(r, c) = *read;
-                cells.push_back(DeviceCell{static_cast<char16_t>(read->Char.UnicodeChar),
-                                           static_cast<std::uint8_t>(read->Attributes & 0xFF)});
+        for (int r = read_area.top; r <= read_area.bottom; ++r)
+            for (int c = read_area.left; c <= read_area.right; ++c) {
+                const CHAR_INFO& read = shown[static_cast<std::size_t>((r - read_area.top) * stride + (c - read_area.left))];
+                image_.at(r, c) = read;
+                cells.push_back(DeviceCell{static_cast<char16_t>(read.Char.UnicodeChar),
+                                           static_cast<std::uint8_t>(read.Attributes & 0xFF)});
             }
+        window = read_area;
         return ReadBack::cells;
     }
 

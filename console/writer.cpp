@@ -53,7 +53,7 @@ void Writer::resynchronise() {
     if (state.rows != rows() || state.cols != cols()) resize(state.rows, state.cols);
 
     std::vector<DeviceCell> cells;
-    const Rect& w = state.window;
+    Rect w = state.window;
     Device::ReadBack read = device_->read_back(w, cells);
     if (read == Device::ReadBack::cells && cells.size() != static_cast<std::size_t>(w.height() * w.width()))
         read = Device::ReadBack::failed;

@@ -2,6 +2,7 @@
 // records every call so tests can check what the writer sent.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     console::Rect window_;
     bool answer_queries_ = true;
     ReadBack read_back_ = ReadBack::cells;
+    int rows_read_ = 0;  // above 0: a read of the window gives only that many of its top rows
 
     // What the writer did.
     std::vector<Put> puts_;
@@ -55,8 +57,9 @@ public:
         state = console::DeviceState{rows_, cols_, cursor_, window_};
         return true;
     }
-    ReadBack read_back(const console::Rect& w, std::vector<console::DeviceCell>& cells) override {
+    ReadBack read_back(console::Rect& w, std::vector<console::DeviceCell>& cells) override {
         if (read_back_ != ReadBack::cells) return read_back_;
+        if (rows_read_ > 0) w.bottom = std::min(w.bottom, w.top + rows_read_ - 1);
         cells.clear();
         for (int r = w.top; r <= w.bottom; ++r)
             for (int c = w.left; c <= w.right; ++c) cells.push_back(at(r, c));

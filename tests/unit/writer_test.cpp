@@ -69,6 +69,19 @@ TEST(WriterStart, TakesOverWindowCellsAndCursorAndBlanksTheRest) {
     for (const auto& put : device->puts_) EXPECT_TRUE(put.row < 2 || put.row > 3) << put.row;
 }
 
+// A console that reads only part of the window: the cells it did read are taken over, the
+// rest is blanked like everything outside the window.
+TEST(WriterStart, PartlyReadWindowKeepsWhatWasRead) {
+    auto owned = std::make_unique<RecordingDevice>(4, 3);
+    RecordingDevice* device = owned.get();
+    device->rows_read_ = 2;
+    Writer writer(std::move(owned));
+    for (int r : {0, 1}) EXPECT_EQ(device->row_text(r), u"...") << r;
+    for (int r : {2, 3}) EXPECT_EQ(device->row_text(r), u"   ") << r;
+    EXPECT_EQ(writer.cell(1, 2).byte, '.');
+    EXPECT_EQ(writer.cell(2, 2).byte, ' ');
+}
+
 TEST(WriterStart, UnreadableWindowIsBlankedToo) {
     auto owned = std::make_unique<RecordingDevice>(3, 4);
     RecordingDevice* device = owned.get();
