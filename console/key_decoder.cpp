@@ -320,6 +320,14 @@ void KeyDecoder::decode(bool at_end) {
     const std::string_view bytes = pending_;
     std::size_t taken = 0;
     while (taken < bytes.size()) {
+        const auto first = static_cast<unsigned char>(bytes[taken]);
+        if (high_bytes_ && first >= 0x80) {
+            // A single-byte terminal: the byte is a whole character of its set.
+            const char16_t character = (*high_bytes_)[first - 0x80];
+            keys_.push_back(Key{character ? text::byte_from_cell(character) : key::none, std::nullopt});
+            ++taken;
+            continue;
+        }
         Unit unit = decode_unit(bytes.substr(taken), at_end, queries_ > 0);
         if (unit.kind == Unit::Kind::incomplete) break;
         taken += unit.length;

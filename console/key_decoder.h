@@ -17,6 +17,7 @@
 //   (Ctrl+F3 in terminals that send ESC [ 1 ; 5 R).
 #pragma once
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ namespace console {
 
 class KeyDecoder {
 public:
+    // The characters of the bytes 0x80-0xFF of a single-byte terminal (0 where none); without
+    // them the terminal's bytes are UTF-8.
+    using HighBytes = std::array<char16_t, 128>;
+    explicit KeyDecoder(std::optional<HighBytes> high_bytes = std::nullopt) : high_bytes_(high_bytes) {}
+
     // A lone ESC at the end of the input may be the Esc key or the start of a sequence whose
     // rest is still on its way; only a pause in the input tells them apart.
     enum class Input {
@@ -67,6 +73,7 @@ private:
     // Decodes the buffered bytes into keys_; with `at_end`, also a cut-off key at the end.
     void decode(bool at_end);
 
+    std::optional<HighBytes> high_bytes_;
     std::string pending_;  // bytes not decoded yet: the start of a key still incomplete
     std::deque<Key> keys_;
     Point mouse_;

@@ -16,6 +16,7 @@
 #include "console/device.h"
 #include "console/key_codes.h"
 #include "console/key_decoder.h"
+#include "console/locale_spelling_posix.h"
 #include "console/terminal_encoder.h"
 #include "console/terminal_hand_back.h"
 #include "console/vt.h"
@@ -56,7 +57,8 @@ void follow_window_changes() {
 class TerminalDevice final : public Device {
 public:
     TerminalDevice(int out_fd, int in_fd, TerminalEncoder::LineBreak line_break)
-        : out_(out_fd), in_(in_fd), encoder_(line_break) {}
+        : out_(out_fd), in_(in_fd), spelling_(locale_spelling()), encoder_(line_break, spelling_.get()),
+          decoder_(locale_high_bytes()) {}
     ~TerminalDevice() override { release(); }
 
     bool query(DeviceState& state) override {
@@ -187,6 +189,7 @@ private:
     }
 
     int out_, in_;
+    std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "console/vt.h"
-#include "text/utf8.h"
 
 namespace console {
 
@@ -12,7 +11,7 @@ namespace {
 constexpr char16_t kDeleteStandIn = 0x2302;  // ⌂, since a terminal would act on U+007F
 constexpr char16_t kUnknownUnit = 0xFFFF;    // a noncharacter: no cell ever holds it
 
-void append_glyph(std::string& out, char16_t unit) { text::append_utf8(out, unit == 0x7F ? kDeleteStandIn : unit); }
+const Utf8Spelling kUtf8;
 
 }  // namespace
 
@@ -61,6 +60,13 @@ void TerminalEncoder::hand_back() {
     if (cursor_hidden_) out_ += vt::kShowCursor;
     colour_ = -1;
     cursor_hidden_ = false;
+}
+
+TerminalEncoder::TerminalEncoder(LineBreak line_break, const GlyphSpelling* spelling)
+    : line_break_(line_break), spelling_(spelling ? *spelling : kUtf8) {}
+
+void TerminalEncoder::append_glyph(std::string& out, char16_t unit) const {
+    spelling_.append(out, unit == 0x7F ? kDeleteStandIn : unit);
 }
 
 void TerminalEncoder::append_line_break() { out_ += line_break_ == LineBreak::lf ? "\n" : "\r\n"; }

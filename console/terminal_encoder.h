@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "console/glyph_spelling.h"
 
 namespace console {
 
@@ -14,7 +15,8 @@ public:
     // What takes the cursor to the start of the next row: a line feed alone where the terminal's
     // output processing adds the carriage return, both where it does not.
     enum class LineBreak { cr_lf, lf };
-    explicit TerminalEncoder(LineBreak line_break = LineBreak::cr_lf) : line_break_(line_break) {}
+    // Glyphs go out as `spelling` has them (UTF-8 when none is given); it must outlive the encoder.
+    explicit TerminalEncoder(LineBreak line_break = LineBreak::cr_lf, const GlyphSpelling* spelling = nullptr);
 
     // The terminal's size, and where its cursor is when known (an unknown one is placed
     // absolutely before the first output).
@@ -41,7 +43,10 @@ private:
     void append_line_break();
     void set_colour(std::uint8_t colour);
 
+    void append_glyph(std::string& out, char16_t unit) const;
+
     LineBreak line_break_;
+    const GlyphSpelling& spelling_;
     std::string out_;
     int rows_ = 0, cols_ = 0;
     Point at_;  // where the terminal's cursor is, when known

@@ -817,4 +817,19 @@ TEST_F(Fotoren, ResizedWindowIsFollowed) {
     EXPECT_EQ(*(first + 2), std::string(20, 'x'));
 }
 
+// Under a locale whose character set is ASCII, glyphs go out as ASCII look-alikes: no byte a
+// terminal not in UTF-8 mode would take for a C1 control (¾ is byte BE, whose glyph is ╛).
+TEST_F(Fotoren, AsciiLocaleSendsNoByteAbove7F) {
+    dir.write("ABCDEF\xc2\xbe" "2J\xc2\xbe" "31mXYZ.JPG", "picture");
+    Options o = options(24, 80);
+    o.environment = {"TERM=xterm-256color", "LC_ALL=C", "PATH=/usr/bin:/bin"};
+    Result result = e2e::run(o);
+
+    expect_clean_end(result);
+    for (char byte : result.output) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << e2e::printable(result.output);
+    EXPECT_TRUE(result.screen.contains("-----> ABCDEF+2J+31mXYZ.JPG"));
+    EXPECT_TRUE(result.screen.contains("ABCDEF+2J+31mXYZ.JPG -> +2+31mXYZ.JP"));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"\xc2\xbe" "2\xc2\xbe" "31mXYZ.JP"});
+}
+
 }  // namespace

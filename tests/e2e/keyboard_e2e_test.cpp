@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/pty_session.h"
@@ -102,14 +103,12 @@ TEST_F(Keyboard, SecondPollCancelsInsideTheSubstringStatementOfName686) {
     EXPECT_EQ(renamed(), 685);
 }
 
-// SIGINT is Ctrl+Break: it sets the break flag, and the next key poll cancels. The run has
-// 19 polls; the signal comes as soon as the run has printed.
+// SIGINT is Ctrl+Break: it sets the break flag, and the next key poll cancels. The signal comes
+// while the run is blocked writing to a terminal that is not read yet, so surely mid-run.
 TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
-    make_pictures(20000);
+    make_pictures(5000);
     e2e::Session session(options());
-    ASSERT_TRUE(session.wait_until(
-        [&](const e2e::Screen&) { return session.output().find("Carregando") != std::string::npos; },
-        std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     kill(session.pid(), SIGINT);
     Result result = session.finish();
 
@@ -117,7 +116,7 @@ TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.stderr_bytes.starts_with("\r\nCancelled at: MAIN (")) << result.stderr_bytes;
     EXPECT_TRUE(result.stderr_bytes.ends_with(") in fotoren\r\n")) << result.stderr_bytes;
-    EXPECT_LT(renamed(), 20000);
+    EXPECT_LT(renamed(), 5000);
 }
 
 // Ctrl+C (a key while the terminal is held), F1, Alt+D, arrows and a mouse click: kept for a

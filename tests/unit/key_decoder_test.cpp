@@ -231,3 +231,21 @@ TEST(KeyDecoder, CursorReportWithNumbersOutOfRangeIsNoReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A single-byte terminal (a Latin-1 locale, say): each byte above 0x7F is one character of
+// its set, turned into its console byte; one the set lacks gives 0.
+TEST(KeyDecoderSingleByte, HighBytesAreCharactersOfTheTerminalsSet) {
+    console::KeyDecoder::HighBytes latin1{};
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) latin1[byte - 0x80] = byte >= 0xA0 ? static_cast<char16_t>(byte) : 0;
+    console::KeyDecoder decoder(latin1);
+    decoder.feed("\xE9" "a\x85\x1b" "c");
+    EXPECT_EQ(decoder.next(), 0x82);  // é in the console set
+    EXPECT_EQ(decoder.next(), 'a');
+    EXPECT_EQ(decoder.next(), 0);     // no character of the set
+    EXPECT_EQ(decoder.next(), 302);   // Alt+C as ever
+    EXPECT_EQ(decoder.next(), std::nullopt);
+}
+
+}  // namespace
