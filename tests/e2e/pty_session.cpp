@@ -100,7 +100,11 @@ int open_pidfd(pid_t pid) {
 }  // namespace
 
 std::vector<std::string> default_environment() {
-    return {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+    std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+    // The sanitizer lane's settings reach the program under test too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    return environment;
 }
 
 std::string describe(const Colour& colour) {

@@ -57,7 +57,8 @@ enum class Stream {
     null,  // /dev/null
 };
 
-std::vector<std::string> default_environment();  // TERM, LANG, PATH: a plain UTF-8 xterm
+// TERM, LANG, PATH: a plain UTF-8 xterm; and the sanitizers' settings, where the test has them.
+std::vector<std::string> default_environment();
 
 struct Options {
     std::vector<std::string> argv;  // argv[0] is the program's path
