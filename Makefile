@@ -1,6 +1,7 @@
 # Thin front for CMake. `make run`, `make test` and the like install what is missing first.
 BUILD     ?= build
 BUILD_WIN ?= build-win
+BUILD_SANITIZE ?= build-sanitize
 JOBS      ?= $(shell nproc)
 PREFIX    ?= /usr/local
 DESTDIR   ?=
@@ -16,11 +17,18 @@ BENCH_PACKAGES := mmv rename
 
 # The tests that run the Windows build under Wine.
 WINE_TESTS := ^(win_e2e_tests|frame_wine)
+# Crashes on purpose, which the sanitizers would take over; and the man page and package checks.
+CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken
+SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests
+# The preloaded test library of the no-loss suite comes before the sanitizer's runtime.
+SANITIZER_OPTIONS := ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
+# Seeds of the random suites in `make test-long` (`make test` runs a fixed number of them).
+LONG_SEEDS ?= 3000
 # Every file `make install` put down, with DESTDIR, for `make uninstall`; CMake's own
 # install_manifest.txt is rewritten by every install, packaging included.
 INSTALLED := $(BUILD)/installed_files.txt
 
-.PHONY: all build windows deps deps-windows deps-bench run test test-linux test-windows bench clean
+.PHONY: all build windows deps deps-windows deps-bench run test test-linux test-windows test-sanitize test-long bench clean
 .PHONY: install uninstall package
 
 all: build
@@ -55,6 +63,22 @@ test: deps deps-windows build windows
 test-linux: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -E '$(WINE_TESTS)'
 
+# Unit, frame and end-to-end tests and the random suites built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of their own, the deliberate crashes left out.
+# Too slow to build for `make test`; CI runs it after that.
+test-sanitize: deps
+	cmake -S . -B $(BUILD_SANITIZE) $(CMAKE_FLAGS) -DFOTOREN_SANITIZE=ON >/dev/null
+	cmake --build $(BUILD_SANITIZE) -j $(JOBS) --target $(SANITIZED_TARGETS)
+	$(SANITIZER_OPTIONS) ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS) \
+	  -E '$(WINE_TESTS)|$(CRASH_TESTS)|^install\.'
+
+# The no-loss suite and the writer against the emulator with many more seeds (LONG_SEEDS).
+test-long: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target no_loss_tests writer_emulator_tests
+	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/no_loss_tests --gtest_brief=1
+	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/writer_emulator_tests --gtest_brief=1
+
 # The program and its man page under PREFIX (default /usr/local), staged under DESTDIR if given.
 install: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -80,4 +104,4 @@ bench: deps deps-windows deps-bench build windows
 	$(BUILD)/bench/fotoren-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_WIN)
+	rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE)

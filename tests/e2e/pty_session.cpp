@@ -100,7 +100,11 @@ int open_pidfd(pid_t pid) {
 }  // namespace
 
 std::vector<std::string> default_environment() {
-    return {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+    std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+    // The sanitizer lane's settings reach the program under test too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    return environment;
 }
 
 std::string describe(const Colour& colour) {
@@ -143,6 +147,7 @@ struct Session::State {
     bool reaped = false, master_closed = false, finished = false, timed_out = false;
     int wait_status = 0;
     Clock::time_point deadline;
+    std::string unfed;  // the start of a character whose other bytes have not come yet
 
     VTerm* vt = nullptr;
     VTermScreen* vscreen = nullptr;
@@ -364,7 +369,7 @@ struct Session::State {
                 ssize_t n = ::read(master, buffer, sizeof buffer);
                 if (n > 0) {
                     output.append(buffer, static_cast<std::size_t>(n));
-                    vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+                    feed(std::string_view(buffer, static_cast<std::size_t>(n)));
                     continue;
                 }
                 if (n < 0 && errno == EINTR) continue;
@@ -374,6 +379,13 @@ struct Session::State {
             }
         }
         reap(false);
+    }
+
+    void feed(std::string_view bytes) {
+        unfed.append(bytes);
+        const std::size_t whole = whole_utf8_length(unfed);
+        vterm_input_write(vt, unfed.data(), whole);
+        unfed.erase(0, whole);
     }
 
     Screen snapshot() const {
@@ -512,6 +524,17 @@ termios fresh_pty_modes() {
 }
 
 Result run(Options options) { return Session(std::move(options)).finish(); }
+
+std::size_t whole_utf8_length(std::string_view bytes) {
+    // The last lead byte among the final three, and whether its sequence is complete.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+        const unsigned char b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
 
 std::string utf8(char32_t c) {
     std::string out;

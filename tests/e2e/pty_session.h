@@ -57,7 +57,8 @@ enum class Stream {
     null,  // /dev/null
 };
 
-std::vector<std::string> default_environment();  // TERM, LANG, PATH: a plain UTF-8 xterm
+// TERM, LANG, PATH: a plain UTF-8 xterm; and the sanitizers' settings, where the test has them.
+std::vector<std::string> default_environment();
 
 struct Options {
     std::vector<std::string> argv;  // argv[0] is the program's path
@@ -153,6 +154,11 @@ termios fresh_pty_modes();
 
 // Session(options).finish().
 Result run(Options options);
+
+// How much of `bytes` ends on a whole UTF-8 sequence: all of it, less a sequence cut off at its
+// end. libvterm (0.1.4) misreads a character whose bytes come in two writes, so it is fed whole
+// characters only.
+std::size_t whole_utf8_length(std::string_view bytes);
 
 // UTF-8 of one code point / of a UTF-32 string.
 std::string utf8(char32_t code_point);

@@ -97,4 +97,18 @@ TEST_F(WineLastResort, UnrecoverableErrorReportsAndExitsWithOne) {
         "Called from MAIN(7) in crash_program\r\n");
 }
 
+// The log opened through a second name of a file elsewhere would write there. (A Linux symbolic
+// link is no reparse point to a program under Wine, which follows it unseen; only Windows itself
+// can show the refusal of a link.)
+TEST_F(WineLastResort, UnrecoverableErrorWritesNoLogThroughAHardLink) {
+    const fs::path outside = folder_ / "outside";
+    fs::create_directory(outside);
+    std::ofstream(outside / "target") << "precious";
+    fs::create_hard_link(outside / "target", folder_ / "vt_out.log");
+
+    EXPECT_EQ(run("unrecoverable"), 1);
+    EXPECT_EQ(read_file(outside / "target"), "precious");
+    EXPECT_NE(error_stream().find("Unrecoverable error 9012"), std::string::npos) << error_stream();
+}
+
 }  // namespace

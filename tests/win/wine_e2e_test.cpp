@@ -61,6 +61,9 @@ const std::vector<WineCase>& wine_cases() {
          "size 80 20\nwindow 0 20\ntext 15 0 1E São ☺ 中 Paulo\ncursor 19 0\n"},
         {"windows_1252_name", {"FOTOSé12X345678.JPG"}, {}, ""},
         {"name_outside_code_page", {"FOTO中_12_345678.JPG"}, {}, ""},
+        // A name the code page lacks a character of, beside a directory bearing what it converts to.
+        {"lossy_name_beside_its_converted_twin", {"FOTOā_12_345678.JPG", "FOTO中_12_345678.JPG"},
+         {"FOTOa_12_345678.JPG"}, ""},
         {"redirected_streams", {"FOTOS_12_345678.JPG"}, {}, "stdout @\\out.txt\nstderr @\\err.txt\n"},
         {"same_new_name", {"FOTOS_12_345678.JPG", "CASAS_12_345678.JPG"}, {}, ""},
         {"msys_console_of_its_own", {"FOTOS_12_345678.JPG"}, {}, "env OSTYPE msys\n"},
@@ -302,6 +305,17 @@ TEST_F(WineRun, name_outside_code_page) {
     const ConsoleDump& d = dump();
     expect_run(d, 0, {{"FOTO?_12_345678.JPG", "12345678.JPG"}});
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTO中_12_345678.JPG"})) << "the rename cannot reach it";
+}
+
+// The converted names (a look-alike, a "?") reach neither their files nor the directory that
+// bears the look-alike name.
+TEST_F(WineRun, lossy_name_beside_its_converted_twin) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    expect_run(d, 0, {{"FOTOa_12_345678.JPG", "12345678.JPG"}, {"FOTO?_12_345678.JPG", "12345678.JPG"}});
+    EXPECT_EQ(names_in(folder()),
+              (std::set<std::string>{"FOTOā_12_345678.JPG", "FOTO中_12_345678.JPG", "FOTOa_12_345678.JPG"}));
+    EXPECT_TRUE(fs::is_directory(folder() / "FOTOa_12_345678.JPG"));
 }
 
 TEST_F(WineRun, redirected_streams) {
