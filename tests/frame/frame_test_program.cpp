@@ -75,6 +75,7 @@ core::Value print_and_wait(const core::List&) {
     core::Activation routine("MAIN", kModule);
     routine.at(9);
     console::QOUT({"ready"});
+    console::show_printed();  // printing defers its sends: on the screen before the wait
     for (;;) pause();
 }
 
