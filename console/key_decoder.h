@@ -43,6 +43,9 @@ public:
     // sequence is taken whole and gives 0, a cut-off UTF-8 character gives 0 per byte.
     std::optional<int> next(Input input = Input::arriving);
 
+    // Bytes of a key still incomplete are buffered: the rest may be on its way.
+    bool partial() const { return !pending_.empty(); }
+
     // Where the last mouse report handed out by next() was, 0-based.
     Point mouse_position() const { return mouse_; }
 

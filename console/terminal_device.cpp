@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -14,6 +13,8 @@
 #include <string>
 
 #include "console/device.h"
+#include "console/key_codes.h"
+#include "console/key_decoder.h"
 #include "console/terminal_encoder.h"
 #include "console/terminal_hand_back.h"
 #include "console/vt.h"
@@ -24,60 +25,17 @@ namespace console {
 namespace {
 
 constexpr int kAnswerTimeoutMs = 500;
+// A lone ESC is the Esc key unless the rest of a sequence follows within this time.
+constexpr int kEscapeWaitMs = 25;
+// At release, a cursor report still outstanding is waited for this long, so that it does not
+// reach the shell.
+constexpr int kLastAnswerWaitMs = 100;
 
 
 long long now_ms() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-// Signals that end the process while it holds the terminal: hand the terminal back first.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
-struct sigaction previous_actions[std::size(kEndingSignals)];
-
-void end_on_signal(int signal_number) {
-    hand_back_terminal(true);
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-}
-
-void hand_back_on_ending_signals() {
-    struct sigaction action {};
-    action.sa_handler = end_on_signal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-        sigaction(kEndingSignals[i], &action, &previous_actions[i]);
-}
-
-void keep_ending_signals_as_before() {
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-        sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
-}
-
-// A cursor position report (ESC [ row ; col R) in `input`: taken out, with the keys around it
-// left in their order. Numbers are bounded, so a hostile answer cannot overflow.
-bool take_cursor_report(std::string& input, Point& position) {
-    for (std::size_t start = input.find("\x1b["); start != std::string::npos; start = input.find("\x1b[", start + 1)) {
-        std::size_t i = start + 2;
-        int numbers[2] = {0, 0};
-        bool ok = true;
-        for (int k = 0; k < 2 && ok; ++k) {
-            const std::size_t first_digit = i;
-            while (i < input.size() && input[i] >= '0' && input[i] <= '9') {
-                if (numbers[k] < 100000) numbers[k] = numbers[k] * 10 + (input[i] - '0');
-                ++i;
-            }
-            const char expected = k == 0 ? ';' : 'R';
-            ok = i > first_digit && i < input.size() && input[i] == expected;
-            ++i;
-        }
-        if (!ok) continue;
-        position = Point{std::max(numbers[0], 1) - 1, std::max(numbers[1], 1) - 1};
-        input.erase(start, i - start);
-        return true;
-    }
-    return false;
 }
 
 class TerminalDevice final : public Device {
@@ -136,16 +94,30 @@ public:
         send();
     }
 
-    int read_key(Point& /*mouse*/) override {
+    int read_key(Point& mouse) override {
         read_available();
-        return 0;
+        std::optional<int> code = decoder_.next();
+        if (!code && decoder_.partial()) {
+            // The rest of a sequence may still be on its way; the only wait a key read makes.
+            if (wait_for_input(kEscapeWaitMs)) read_available();
+            code = decoder_.next();
+            if (!code) code = decoder_.next(KeyDecoder::Input::quiet);
+        }
+        if (!code) return 0;
+        if (*code >= key::mouse_moved && *code <= key::wheel_back) mouse = decoder_.mouse_position();
+        return *code;
     }
 
     void release() override {
         if (out_ < 0) return;
         send();
+        // Mouse reports stop before the modes are put back; an answer still due is taken here.
+        core::write_all(out_, vt::kMouseReportingOff);
+        note_mouse_reporting(false);
+        const long long deadline = now_ms() + kLastAnswerWaitMs;
+        while (decoder_.queries_outstanding() > 0 && wait_for_input(static_cast<int>(deadline - now_ms())))
+            read_available();
         hand_back_terminal(false);
-        keep_ending_signals_as_before();
         close(out_);
         close(in_);
         out_ = in_ = -1;
@@ -157,35 +129,44 @@ private:
         encoder_.clear();
     }
 
-    // Whatever the terminal has sent and nobody has read yet, without waiting.
+    bool wait_for_input(int milliseconds) {
+        if (milliseconds <= 0) return false;
+        pollfd pfd{in_, POLLIN, 0};
+        return poll(&pfd, 1, milliseconds) > 0;
+    }
+
+    // Whatever the terminal has sent and nobody has read yet, without waiting, to the decoder.
     void read_available() {
         char buffer[256];
         pollfd pfd{in_, POLLIN, 0};
-        while (poll(&pfd, 1, 0) > 0) {
+        while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = ::read(in_, buffer, sizeof buffer);
             if (n <= 0) return;
-            input_.append(buffer, static_cast<std::size_t>(n));
+            decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         }
     }
 
     // Asks for the cursor position report and waits for it a limited time; keys typed before
-    // or around it stay in the input.
+    // or around it stay with the decoder, and a report that comes later is recognised and
+    // dropped whenever it arrives.
     bool ask_cursor(Point& cursor) {
         send();
         if (!core::write_all(out_, vt::kCursorQuery)) return false;
+        decoder_.query_sent();
         const long long deadline = now_ms() + kAnswerTimeoutMs;
         for (;;) {
-            if (take_cursor_report(input_, cursor)) return true;
-            const long long left = deadline - now_ms();
-            pollfd pfd{in_, POLLIN, 0};
-            if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) return false;
             read_available();
+            if (std::optional<Point> report = decoder_.take_cursor_report()) {
+                cursor = *report;
+                return true;
+            }
+            if (!wait_for_input(static_cast<int>(deadline - now_ms()))) return false;
         }
     }
 
     int out_, in_;
     TerminalEncoder encoder_;
-    std::string input_;  // bytes from the terminal not yet taken
+    KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
 };
 
 }  // namespace
@@ -217,8 +198,10 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     hold_terminal(out_fd, in_fd, modes);
-    hand_back_on_ending_signals();
     tcsetattr(in_fd, TCSANOW, &raw);
+    // Mouse presses reach the failure box as keys, as on a console.
+    core::write_all(out_fd, vt::kMouseReportingOn);
+    note_mouse_reporting(true);
     // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
     const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "console/console_input.h"
 #include "console/device.h"
+#include "console/key_codes.h"
+#include "console/win32_hand_back.h"
 #include "console/row_ring.h"
 
 namespace console {
@@ -56,11 +59,18 @@ CONSOLE_CURSOR_INFO cursor_info(CursorShape shape) {
     return {13, TRUE};
 }
 
+// What the console had when it was taken over; read by the crash filter too.
+struct HeldConsole {
+    HANDLE output = nullptr, input = nullptr;
+    CONSOLE_SCREEN_BUFFER_INFO found{};
+    DWORD input_mode = 0;
+};
+HeldConsole held;
+
 class Win32Device final : public Device {
 public:
-    Win32Device(Handle output, Handle input, const CONSOLE_SCREEN_BUFFER_INFO& found, HMENU menu, bool close_enabled)
-        : output_(std::move(output)), input_(std::move(input)), found_(found), menu_(menu),
-          close_enabled_(close_enabled) {}
+    Win32Device(Handle output, Handle input, HMENU menu, bool close_enabled)
+        : output_(std::move(output)), input_(std::move(input)), menu_(menu), close_enabled_(close_enabled) {}
     ~Win32Device() override { release(); }
 
     bool query(DeviceState& state) override {
@@ -140,7 +150,13 @@ public:
 
     void beep() override { Beep(kBellHertz, kBellMilliseconds); }
 
-    int read_key(Point& /*mouse*/) override { return 0; }
+    // Up to 32 waiting events fetched at once; each handed out as one key code per call.
+    int read_key(Point& mouse) override {
+        if (queue_.empty()) fetch_input();
+        const int code = queue_.next(false);
+        if (code >= key::mouse_moved && code <= key::wheel_back) mouse = queue_.mouse_position();
+        return code;
+    }
 
     void flush() override {
         if (!live()) return;
@@ -157,19 +173,47 @@ public:
         }
     }
 
-    // Close item as found, buffer size as found, and a window of the found size at the top.
+    // Close item as found, then the buffer, window and input mode.
     void release() override {
         if (!output_) return;
         if (menu_) set_close_item(menu_, close_enabled_);
         image_ = RowRing<CHAR_INFO>{};
-        SetConsoleScreenBufferSize(output_.get(), found_.dwSize);
-        const SMALL_RECT& w = found_.srWindow;
-        SMALL_RECT top{0, 0, static_cast<SHORT>(w.Right - w.Left), static_cast<SHORT>(w.Bottom - w.Top)};
-        SetConsoleWindowInfo(output_.get(), TRUE, &top);
+        hand_back_console();
         output_.reset();
     }
 
 private:
+    void fetch_input() {
+        DWORD waiting = 0;
+        if (!input_ || !GetNumberOfConsoleInputEvents(input_.get(), &waiting) || waiting == 0) return;
+        INPUT_RECORD records[ConsoleInputQueue::kFetchLimit];
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input_.get(), records, ConsoleInputQueue::kFetchLimit, &read)) return;
+        ConsoleEvent events[ConsoleInputQueue::kFetchLimit];
+        for (DWORD i = 0; i < read; ++i) events[i] = event_of(records[i]);
+        queue_.add(std::span<const ConsoleEvent>(events, read));
+    }
+
+    static ConsoleEvent event_of(const INPUT_RECORD& record) {
+        ConsoleEvent event;
+        event.kind = static_cast<ConsoleEventKind>(record.EventType);
+        if (record.EventType == KEY_EVENT) {
+            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            event.key_down = key.bKeyDown != FALSE;
+            event.repeat = key.wRepeatCount;
+            event.virtual_key = key.wVirtualKeyCode;
+            event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+            event.control_keys = key.dwControlKeyState;
+        } else if (record.EventType == MOUSE_EVENT) {
+            const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
+            event.position = Point{mouse.dwMousePosition.Y, mouse.dwMousePosition.X};
+            event.buttons = mouse.dwButtonState;
+            event.mouse_flags = mouse.dwEventFlags;
+            event.control_keys = mouse.dwControlKeyState;
+        }
+        return event;
+    }
+
     bool live() const { return image_.rows() > 0; }  // false once the console stopped answering
     Rect empty_rect() const { return Rect{image_.rows(), image_.cols(), 0, 0}; }
     static COORD size_of(const Rect& r) { return COORD{static_cast<SHORT>(r.width()), static_cast<SHORT>(r.height())}; }
@@ -217,7 +261,7 @@ private:
 
     Handle output_;
     Handle input_;  // the keyboard reads it; open as long as the device lives
-    CONSOLE_SCREEN_BUFFER_INFO found_;
+    ConsoleInputQueue queue_;
     HMENU menu_;
     bool close_enabled_;
 
@@ -267,13 +311,25 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     SetConsoleWindowInfo(output.get(), TRUE, &window);
     SetConsoleScreenBufferSize(output.get(), found.dwSize);
 
+    held = HeldConsole{output.get(), input.get(), found, 0};
+    GetConsoleMode(input.get(), &held.input_mode);
     SetConsoleMode(input.get(), kInputMode);
 
     HMENU menu = console_system_menu();
     bool close_enabled = !menu || (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & kCloseItemOff) == 0;
 
     error = OpenError::none;
-    return std::make_unique<Win32Device>(std::move(output), std::move(input), found, menu, close_enabled);
+    return std::make_unique<Win32Device>(std::move(output), std::move(input), menu, close_enabled);
+}
+
+void hand_back_console() {
+    if (!held.output) return;
+    SetConsoleScreenBufferSize(held.output, held.found.dwSize);
+    const SMALL_RECT& w = held.found.srWindow;
+    SMALL_RECT top{0, 0, static_cast<SHORT>(w.Right - w.Left), static_cast<SHORT>(w.Bottom - w.Top)};
+    SetConsoleWindowInfo(held.output, TRUE, &top);
+    SetConsoleMode(held.input, held.input_mode);
+    held = HeldConsole{};
 }
 
 void write_standard_error(std::string_view bytes) {

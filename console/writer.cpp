@@ -227,7 +227,12 @@ std::vector<Cell> Writer::copy_out(const Rect& area) const {
 void Writer::copy_back(const Rect& area, const std::vector<Cell>& cells) {
     std::size_t i = 0;
     for (int r = area.top; r <= area.bottom; ++r) {
-        for (int c = area.left; c <= area.right; ++c) model_.at(r, c) = cells[i++];
+        for (int c = area.left; c <= area.right; ++c) {
+            model_.at(r, c) = cells[i++];
+            // A cell written over what the console showed unread is due, as after put_text.
+            SentCell& s = sent_.at(r, c);
+            if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered) s.state = SentCell::State::unsent;
+        }
         touch_row(r);
     }
 }

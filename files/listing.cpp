@@ -1,19 +1,19 @@
 #include "files/listing.h"
 
+#include "files/lossy_names.h"
+
 namespace files {
 
-namespace {
-
-bool admitted(const FoundEntry& entry) { return !entry.directory && !entry.hidden && !entry.system; }
-
-}  // namespace
+bool passed_over(const EntryMarks& marks) { return marks.directory || marks.hidden || marks.system; }
 
 std::vector<EntryRecord> DIRECTORY(const core::Text& mask) {
     core::Text search_mask = mask;
     if (search_mask.empty() || search_mask.back() == '\\' || search_mask.back() == ':') search_mask += "*.*";
     std::vector<EntryRecord> records;
-    for (FoundEntry& entry : search_directory(search_mask))
-        if (admitted(entry)) records.push_back(EntryRecord{std::move(entry.name)});
+    for (FoundEntry& entry : search_directory(search_mask)) {
+        if (!entry.exact) note_lossy_name(entry.name);
+        if (!passed_over(entry.marks)) records.push_back(EntryRecord{std::move(entry.name)});
+    }
     return records;
 }
 

@@ -1,29 +1,44 @@
 // Listing the entries of a directory that match a file-name mask.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "core/value.h"
 
 namespace files {
 
+// The marks of an entry that decide whether a listing passes over it.
+struct EntryMarks {
+    bool directory = false;  // a link to a directory counts as one where the platform follows it
+    bool hidden = false;
+    bool system = false;
+};
+
 // What the platform search yields for one entry.
 struct FoundEntry {
     core::Text name;  // decoded, without a directory part
-    bool directory = false;
-    bool hidden = false;
-    bool system = false;
+    bool exact = true;  // the name came through decoding whole, so it encodes back to itself
+    EntryMarks marks;
 };
 
 // Every entry that the platform search yields for the mask, in its order; empty when the
 // search cannot start. Implemented once per platform.
 std::vector<FoundEntry> search_directory(const core::Text& mask);
 
+// The marks of the entry that `name` names now, as the search would give them; nothing when
+// there is no such entry. Implemented once per platform.
+std::optional<EntryMarks> marks_of(const core::Text& name);
+
+// Directories, hidden and system entries are never listed.
+bool passed_over(const EntryMarks& marks);
+
 struct EntryRecord {
     core::Text name;
 };
 
-// Entries matching `mask`, less directories, hidden and system entries.
+// Entries matching `mask`, less directories, hidden and system entries. Every name that did not
+// decode exactly is noted as lossy.
 std::vector<EntryRecord> DIRECTORY(const core::Text& mask);
 
 // Count of matching entries; stores their names into `names` (when it is a list) at positions

@@ -43,6 +43,13 @@ bool is_directory(int dir_fd, const dirent& entry) {
     return fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
+FoundEntry found_entry(int dir_fd, const dirent& entry) {
+    const std::string_view on_disk = entry.d_name;
+    core::Text name = decode_name(on_disk);
+    const bool exact = encode_name(name) == on_disk;
+    return FoundEntry{std::move(name), exact, EntryMarks{is_directory(dir_fd, entry), on_disk[0] == '.', false}};
+}
+
 }  // namespace
 
 std::vector<FoundEntry> search_directory(const core::Text& mask) {
@@ -56,11 +63,22 @@ std::vector<FoundEntry> search_directory(const core::Text& mask) {
     if (!dir) return found;
     // readdir ends with nullptr both at the end and on an error; either way the listing stops.
     while (const dirent* entry = readdir(dir.get())) {
-        std::string_view name = entry->d_name;
-        if (!matches(pattern, text::decode_utf8(name))) continue;
-        found.push_back(FoundEntry{decode_name(name), is_directory(dirfd(dir.get()), *entry), name[0] == '.', false});
+        if (!matches(pattern, text::decode_utf8(entry->d_name))) continue;
+        found.push_back(found_entry(dirfd(dir.get()), *entry));
     }
     return found;
+}
+
+std::optional<EntryMarks> marks_of(const core::Text& name) {
+    const std::string path = encode_name(name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    const std::size_t slash = path.rfind('/');
+    const bool hidden = path[slash == std::string::npos ? 0 : slash + 1] == '.';
+    // Followed through a link, as the listing does.
+    const bool directory =
+        S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    return EntryMarks{directory, hidden, false};
 }
 
 }  // namespace files

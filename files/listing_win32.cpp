@@ -16,10 +16,16 @@ struct SearchCloser {
 };
 using Search = std::unique_ptr<void, SearchCloser>;
 
+EntryMarks marks_from(DWORD attributes) {
+    return EntryMarks{(attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
+                      (attributes & FILE_ATTRIBUTE_SYSTEM) != 0};
+}
+
+// A look-alike or a "?" of the code page, or a name cut short, does not convert back to itself.
 FoundEntry entry_of(const WIN32_FIND_DATAW& data) {
-    const DWORD marks = data.dwFileAttributes;
-    return FoundEntry{decode_name(data.cFileName), (marks & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                      (marks & FILE_ATTRIBUTE_HIDDEN) != 0, (marks & FILE_ATTRIBUTE_SYSTEM) != 0};
+    core::Text name = decode_name(data.cFileName);
+    const bool exact = encode_name(name) == data.cFileName;
+    return FoundEntry{std::move(name), exact, marks_from(data.dwFileAttributes)};
 }
 
 }  // namespace
@@ -35,6 +41,12 @@ std::vector<FoundEntry> search_directory(const core::Text& mask) {
         found.push_back(entry_of(data));
     } while (FindNextFileW(search.get(), &data));
     return found;
+}
+
+std::optional<EntryMarks> marks_of(const core::Text& name) {
+    const DWORD attributes = GetFileAttributesW(encode_name(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return marks_from(attributes);
 }
 
 }  // namespace files

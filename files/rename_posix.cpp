@@ -1,5 +1,7 @@
 // Rename on POSIX: renameat2 with RENAME_NOREPLACE; where the file system refuses the flag,
-// a hard link to the new name and then removal of the old one, which cannot replace either.
+// a hard link to the new name and then removal of the old one; where it refuses links too, the
+// new name reserved by an empty placeholder made with O_CREAT|O_EXCL and a rename over that.
+// None of them replaces an entry that was there before.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -39,6 +41,23 @@ int link_then_unlink(const char* from, const char* to) {
     return 0;
 }
 
+// What a file system without hard links (or one that refuses them for this file) answers.
+bool links_refused(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+// 0, or the errno of the failure. The only entry the rename may replace is the placeholder just
+// made; if the rename fails, the placeholder goes again.
+int rename_over_placeholder(const char* from, const char* to) {
+    const int placeholder = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (placeholder < 0) return errno;
+    close(placeholder);
+    if (rename(from, to) != 0) {
+        int error = errno;
+        unlink(to);
+        return error;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int rename_entry(const core::Text& from, const core::Text& to) {
@@ -47,6 +66,7 @@ int rename_entry(const core::Text& from, const core::Text& to) {
     int error = errno;
     if (error == EINVAL || error == ENOSYS) {
         error = link_then_unlink(old_name.c_str(), new_name.c_str());
+        if (links_refused(error)) error = rename_over_placeholder(old_name.c_str(), new_name.c_str());
         if (error == 0) return 0;
     }
     return file_error_from_errno(error);

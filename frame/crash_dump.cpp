@@ -78,6 +78,7 @@ void append_frame_chain(TextBuffer& dump, const ProcessorState& s, MemoryAccess&
 void append_crash_dump(TextBuffer& dump, const ProcessorState& state, MemoryAccess& memory) {
     dump << "\n\n    Exception Code:" << Hex{state.exception_code, 8};
     dump << "\n    Exception Address:" << word(state.exception_address) << '\n';
+    if (state.data_address) dump << "    Data Address:" << word(*state.data_address) << '\n';
     append_registers(dump, state);
     append_memory(dump, state, memory);
     append_frame_chain(dump, state, memory);

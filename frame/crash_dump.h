@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/text_buffer.h"
@@ -18,7 +19,8 @@ inline constexpr std::size_t kCrashDumpCapacity = 8191;
 
 struct ProcessorState {
     std::uint32_t exception_code;
-    std::uint64_t exception_address;
+    std::uint64_t exception_address;  // the instruction that faulted or was interrupted
+    std::optional<std::uint64_t> data_address;  // the memory an access fault was about
     std::uint64_t rax, rbx, rcx, rdx, rsi, rdi, rbp, rsp, r8, r9, r10, r11, r12, r13, r14, r15, rip;
     std::uint16_t cs, ss, fs, gs;
     std::uint32_t flags;
@@ -35,7 +37,8 @@ protected:
     ~MemoryAccess() = default;
 };
 
-// Exception code and address, the registers, the bytes at the instruction pointer, the words at
+// Exception code and address (and the data address of an access fault, on a line of its own),
+// the registers, the bytes at the instruction pointer, the words at
 // the stack top, the frame-pointer chain, and the head of the module list. Async-signal-safe.
 void append_crash_dump(TextBuffer& dump, const ProcessorState& state, MemoryAccess& memory);
 

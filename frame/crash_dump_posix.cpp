@@ -13,11 +13,11 @@ namespace {
 
 constexpr unsigned long kContextHasSs = 0x2;  // the kernel saved SS in the segment word
 
-// What the kernel reports for a fault (the data address of SIGSEGV and SIGBUS, the instruction
-// of SIGILL and SIGFPE); for a signal sent by a process, the instruction it interrupted.
-std::uint64_t exception_address(const siginfo_t& info, const ucontext_t& context) {
-    if (info.si_code > 0) return reinterpret_cast<std::uint64_t>(info.si_addr);
-    return static_cast<std::uint64_t>(context.uc_mcontext.gregs[REG_RIP]);
+// The memory address the kernel reports for an access fault (SIGSEGV, SIGBUS) the process
+// caused itself; signals sent by a process and the other faults have none.
+std::optional<std::uint64_t> data_address(const siginfo_t& info) {
+    if (info.si_code <= 0 || (info.si_signo != SIGSEGV && info.si_signo != SIGBUS)) return std::nullopt;
+    return reinterpret_cast<std::uint64_t>(info.si_addr);
 }
 
 ProcessorState state_of(const siginfo_t& info, const ucontext_t& context) {
@@ -27,7 +27,8 @@ ProcessorState state_of(const siginfo_t& info, const ucontext_t& context) {
     const std::uint64_t segments = reg(REG_CSGSFS);
     return ProcessorState{
         .exception_code = static_cast<std::uint32_t>(info.si_signo),
-        .exception_address = exception_address(info, context),
+        .exception_address = reg(REG_RIP),
+        .data_address = data_address(info),
         .rax = reg(REG_RAX), .rbx = reg(REG_RBX), .rcx = reg(REG_RCX), .rdx = reg(REG_RDX),
         .rsi = reg(REG_RSI), .rdi = reg(REG_RDI), .rbp = reg(REG_RBP), .rsp = reg(REG_RSP),
         .r8 = reg(REG_R8), .r9 = reg(REG_R9), .r10 = reg(REG_R10), .r11 = reg(REG_R11),

@@ -1,8 +1,6 @@
 // The crash handler on Linux: processor faults are reported on an alternate stack with
 // async-signal-safe calls only, the terminal is handed back, and the signal then takes its
 // default action.
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,8 +10,10 @@
 #include "console/terminal_hand_back.h"
 #include "core/posix_write.h"
 #include "frame/crash_dump_posix.h"
+#include "frame/default_action_posix.h"
 #include "frame/fatal.h"
 #include "frame/fatal_report.h"
+#include "frame/log_file.h"
 
 namespace frame {
 
@@ -33,20 +33,11 @@ long utc_offset_seconds = 0;
 // failure log through plain file descriptors.
 class CrashReportOutput final : public ReportOutput {
 public:
-    CrashReportOutput() : log_(open(kFailureLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {}
-    ~CrashReportOutput() {
-        if (log_ >= 0) close(log_);
-    }
-    CrashReportOutput(const CrashReportOutput&) = delete;
-    CrashReportOutput& operator=(const CrashReportOutput&) = delete;
-
     void to_error_stream(std::string_view bytes) override { core::write_all(STDERR_FILENO, bytes); }
-    void to_log(std::string_view bytes) override {
-        if (log_ >= 0) core::write_all(log_, bytes);
-    }
+    void to_log(std::string_view bytes) override { log_.write(bytes); }
 
 private:
-    int log_;
+    FailureLogFile log_;
 };
 
 // Civil date of a day count from 1970-01-01 (proleptic Gregorian calendar).
@@ -77,18 +68,6 @@ TimeStamp local_time_now() {
     stamp.minute = static_cast<int>(of_day / 60 % 60);
     stamp.second = static_cast<int>(of_day % 60);
     return stamp;
-}
-
-void take_default_action(int signal) {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    raise(signal);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 void on_fault(int signal, siginfo_t* info, void* context) {

@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "console/device.h"
+#include "console/win32_hand_back.h"
 #include "frame/crash_dump.h"
 #include "frame/fatal.h"
 #include "frame/fatal_report.h"
+#include "frame/log_file.h"
 
 namespace frame {
 
@@ -24,23 +26,11 @@ char dump_storage[kCrashDumpCapacity];
 // failure log through a plain file handle.
 class CrashReportOutput final : public ReportOutput {
 public:
-    CrashReportOutput()
-        : log_(CreateFileA(kFailureLogName, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~CrashReportOutput() {
-        if (log_ != INVALID_HANDLE_VALUE) CloseHandle(log_);
-    }
-    CrashReportOutput(const CrashReportOutput&) = delete;
-    CrashReportOutput& operator=(const CrashReportOutput&) = delete;
-
     void to_error_stream(std::string_view bytes) override { console::write_standard_error(bytes); }
-    void to_log(std::string_view bytes) override {
-        DWORD written = 0;
-        if (log_ != INVALID_HANDLE_VALUE) WriteFile(log_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    }
+    void to_log(std::string_view bytes) override { log_.write(bytes); }
 
 private:
-    HANDLE log_;
+    FailureLogFile log_;
 };
 
 TimeStamp local_time_now() {
@@ -63,10 +53,18 @@ public:
 };
 
 
+// An access violation or a failed page-in carries the address it was about as its second word.
+std::optional<std::uint64_t> data_address(const EXCEPTION_RECORD& record) {
+    const bool access = record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
+    if (!access || record.NumberParameters < 2) return std::nullopt;
+    return static_cast<std::uint64_t>(record.ExceptionInformation[1]);
+}
+
 void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT& c) {
     const ProcessorState state{
         .exception_code = static_cast<std::uint32_t>(record.ExceptionCode),
         .exception_address = reinterpret_cast<std::uint64_t>(record.ExceptionAddress),
+        .data_address = data_address(record),
         .rax = c.Rax, .rbx = c.Rbx, .rcx = c.Rcx, .rdx = c.Rdx, .rsi = c.Rsi, .rdi = c.Rdi, .rbp = c.Rbp,
         .rsp = c.Rsp, .r8 = c.R8, .r9 = c.R9, .r10 = c.R10, .r11 = c.R11, .r12 = c.R12, .r13 = c.R13,
         .r14 = c.R14, .r15 = c.R15, .rip = c.Rip,
@@ -106,6 +104,7 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
         CrashReportOutput out;
         write_unrecoverable_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
     }
+    console::hand_back_console();
     return EXCEPTION_CONTINUE_SEARCH;
 }
 

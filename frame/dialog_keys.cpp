@@ -1,20 +1,17 @@
 #include "frame/dialog_keys.h"
 
+#include "console/key_codes.h"
+
 #include <cstddef>
 
 namespace frame {
 
+namespace key = console::key;
+
 namespace {
 
 constexpr int kQuitRequest = 0;  // what the waiting key read returns once a quit is requested
-constexpr int kRight = 4;
-constexpr int kTab = 9;
-constexpr int kEnter = 13;
-constexpr int kLeft = 19;
-constexpr int kEsc = 27;
 constexpr int kSpace = 32;
-constexpr int kShiftTab = 271;
-constexpr int kLeftPress = 1002;
 
 bool is_character(int key) { return key >= 32 && key <= 255; }
 
@@ -49,19 +46,19 @@ DialogKeyOutcome end_with_or_ignore(int button) {
 DialogKeyOutcome screen_form_key(int key, int current, const ButtonRow& buttons, ScreenPosition mouse) {
     const int count = static_cast<int>(buttons.texts.size());
     switch (key) {
-        case kEsc:
+        case key::esc:
             return {DialogStep::End, 0};
-        case kEnter:
+        case key::enter:
         case kSpace:
         case kQuitRequest:
             return {DialogStep::End, current};
-        case kRight:
-        case kTab:
+        case key::right:
+        case key::tab:
             return {DialogStep::Highlight, current % count + 1};
-        case kLeft:
-        case kShiftTab:
+        case key::left:
+        case key::shift_tab:
             return {DialogStep::Highlight, (current + count - 2) % count + 1};
-        case kLeftPress:
+        case key::left_pressed:
             return end_with_or_ignore(button_under(mouse, buttons));
         default:
             if (!is_character(key)) return {};
@@ -71,7 +68,7 @@ DialogKeyOutcome screen_form_key(int key, int current, const ButtonRow& buttons,
 
 DialogKeyOutcome text_form_key(int key, const std::vector<std::string>& buttons) {
     if (key == kQuitRequest) return {DialogStep::End, 1};
-    if (key == kEsc) return {DialogStep::End, 0};
+    if (key == key::esc) return {DialogStep::End, 0};
     if (!is_character(key)) return {};
     return end_with_or_ignore(button_starting_with(key, buttons));
 }

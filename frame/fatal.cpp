@@ -1,13 +1,13 @@
 #include "frame/fatal.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "core/unrecoverable.h"
 #include "frame/error_stream.h"
-#include "frame/fatal_report.h"
 #include "frame/console_session.h"
+#include "frame/fatal_report.h"
+#include "frame/log_file.h"
 
 namespace frame {
 
@@ -18,25 +18,6 @@ core::Text& path_storage() {
     return path;
 }
 
-// The failure log opened for appending, created if needed; skipped when it cannot be opened.
-// Binary mode, the report makes the CR LF line ends itself: the same bytes on every platform.
-class FailureLog {
-public:
-    FailureLog() : file_(std::fopen(kFailureLogName, "ab")) {}
-    ~FailureLog() {
-        if (file_) std::fclose(file_);
-    }
-    FailureLog(const FailureLog&) = delete;
-    FailureLog& operator=(const FailureLog&) = delete;
-
-    void write(std::string_view bytes) {
-        if (file_) std::fwrite(bytes.data(), 1, bytes.size(), file_);
-    }
-
-private:
-    std::FILE* file_;
-};
-
 // The error stream's part is gathered and written once through the console writer's stream
 // bracket, so the console is taken back over once rather than after every line.
 class ExitReportOutput final : public ReportOutput {
@@ -46,7 +27,7 @@ public:
     void to_log(std::string_view bytes) override { log_.write(bytes); }
 
 private:
-    FailureLog log_;
+    FailureLogFile log_;
     core::Text error_stream_;
 };
 

@@ -24,6 +24,9 @@ protected:
     ~ReportOutput() = default;
 };
 
+// The memory manager's code: an allocation that cannot be had.
+inline constexpr unsigned long kOutOfMemory = 9006;
+
 // Text of an unrecoverable-error code; nullptr for codes without one.
 const char* unrecoverable_text(unsigned long code);
 

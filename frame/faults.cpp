@@ -1,7 +1,11 @@
 #include "frame/faults.h"
 
+#include <string>
+#include <vector>
+
 #include "console/print.h"
 #include "core/machine.h"
+#include "frame/dialog.h"
 #include "frame/error_stream.h"
 
 namespace frame {
@@ -9,12 +13,40 @@ namespace frame {
 namespace {
 
 constexpr std::size_t kTraceLineCapacity = 157;
+constexpr int kZeroDivisor = 5, kOpenError = 21, kAppendLockFailed = 40, kLockFailure = 41;
+constexpr int kSharingViolation = 32;
 
-core::Value handler_block(core::Fault& fault) { return DEFERROR(fault); }
+bool shared_access_failed = false;
+
+// The handler block: shown in call traces as defined by ERRORSYS, and counted as four
+// elementary operations (the block, the routine, its argument and the call).
+core::Value handler_block(core::Fault& fault) {
+    core::operations(3);
+    core::operations(1);
+    return DEFERROR(fault);
+}
+
+// "Error ...", then from the raiser outward "Called from NAME(n)" and two spaces, each line
+// end before its line and none after the last.
+core::Text failure_report(const core::Text& message) {
+    core::Text report = "\r\n" + message;
+    // Level 0 is DEFERROR and level 1 the handler block: the trace starts at the raiser.
+    for (int level = 2; const core::TraceEntry* entry = core::machine().trace.at(level); ++level) {
+        char storage[kTraceLineCapacity];
+        core::TextBuffer line(storage);
+        core::append_trace_entry(line, *entry, core::TraceStyle{false, false});
+        report += "\r\nCalled from ";
+        report += line.view();
+        report += "  ";
+    }
+    return report;
+}
 
 }  // namespace
 
 void ERRORSYS() { core::ERRORBLOCK(core::ErrorBlock{"(b)ERRORSYS", kFrameModule, handler_block}); }
+
+bool NETERR() { return shared_access_failed; }
 
 void OUTERR(std::initializer_list<core::Value> values) {
     core::Text text;
@@ -29,20 +61,33 @@ void OUTERR(std::initializer_list<core::Value> values) {
 
 core::Value DEFERROR(core::Fault& fault) {
     core::Activation routine("DEFERROR", kFrameModule);
-    const char* const kLineEnd = "\r\n";
-    core::Text report = kLineEnd + core::ERRORMESSAGE(fault);
-    // Level 0 is DEFERROR and level 1 the handler block: the trace starts at the raiser.
-    for (int level = 2; const core::TraceEntry* entry = core::machine().trace.at(level); ++level) {
-        char storage[kTraceLineCapacity];
-        core::TextBuffer line(storage);
-        core::append_trace_entry(line, *entry, core::TraceStyle{false, false});
-        report += kLineEnd;
-        report += "Called from ";
-        report += line.view();
-        report += "  ";
+    if (fault.gencode == kZeroDivisor && fault.can_substitute) return 0.0;
+    if (fault.gencode == kLockFailure && fault.can_retry) return true;
+    if ((fault.gencode == kOpenError && fault.oscode == kSharingViolation && fault.can_default) ||
+        (fault.gencode == kAppendLockFailed && fault.can_default)) {
+        shared_access_failed = true;
+        return false;
     }
+
+    core::Text message = core::ERRORMESSAGE(fault);
+    const core::Text os_part = fault.oscode != 0 ? "(DOS Error " + std::to_string(fault.oscode) + ")" : "";
+    std::vector<core::Text> buttons = {"Quit"};
+    if (fault.can_retry) buttons.push_back("Retry");
+    if (fault.can_default) buttons.push_back("Default");
+
+    int choice = 0;
+    while (choice == 0) {
+        choice = ALERT(os_part.empty() ? message : message + ";" + os_part, buttons);
+        // A cancel while the box waited: the run stops, without the report.
+        if (core::machine().quit_requested) return false;
+    }
+    const core::Text& chosen = buttons[static_cast<std::size_t>(choice - 1)];
+    if (chosen == "Retry") return true;
+    if (chosen == "Default") return false;
+
+    if (!os_part.empty()) message += " " + os_part;
     // One write, so the console is taken back over once rather than after every line.
-    OUTERR({report});
+    OUTERR({failure_report(message)});
     core::ERRORLEVEL(1);
     core::request_quit();
     return false;

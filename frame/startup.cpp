@@ -1,13 +1,21 @@
 #include "frame/startup.h"
 
+#include <new>
+
 #include "core/machine.h"
+#include "core/unrecoverable.h"
 #include "frame/console_session.h"
 #include "frame/fatal.h"
+#include "frame/fatal_report.h"
 #include "frame/faults.h"
+#include "frame/keyboard.h"
 
 namespace frame {
 
 namespace {
+
+// Memory that cannot be had ends the program with a report, the call trace still intact.
+void on_allocation_failure() { core::unrecoverable_error(kOutOfMemory); }
 
 constexpr std::size_t kMaxProgramPath = 259;
 
@@ -23,11 +31,14 @@ void run_start_up_step() {
 }  // namespace
 
 int run_program(int argc, char** argv, StartRoutine start) {
+    prepare_process();
     core::Text path = executable_path(argc > 0 ? argv[0] : "");
     if (path.size() > kMaxProgramPath) path.resize(kMaxProgramPath);
     set_program_path(path);
     install_crash_handler();
     install_unrecoverable_report();
+    std::set_new_handler(on_allocation_failure);
+    start_keyboard();
     start_console_writer();
 
     core::List arguments;
@@ -39,6 +50,7 @@ int run_program(int argc, char** argv, StartRoutine start) {
         // The quit request unwound the run; the normal exit sequence follows.
     }
     release_console_writer();
+    stop_keyboard();
     return core::machine().exit_status;
 }
 

@@ -11,6 +11,10 @@ using StartRoutine = core::Value (*)(const core::List& arguments);
 // with the arguments after the program's name, then the exit sequence. Returns the exit status.
 int run_program(int argc, char** argv, StartRoutine start);
 
+// Before anything else of the process: the platform's settings that no file, stream or signal
+// may meet unprepared. Implemented once per platform.
+void prepare_process();
+
 // The program's full path as text. Implemented once per platform.
 core::Text executable_path(const char* argv0);
 

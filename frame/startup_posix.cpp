@@ -1,9 +1,28 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "files/names_posix.h"
 #include "frame/startup.h"
 
 namespace frame {
+
+// A write to a closed pipe fails with EPIPE instead of ending the process, so a report to a
+// standard error nobody reads is a failed write; an inherited ignore stays. Descriptors 0 to 2
+// are opened on /dev/null where closed, so no file opened later can stand in for a standard
+// stream (the failure log taking descriptor 2 would get the report twice).
+void prepare_process() {
+    signal(SIGPIPE, SIG_IGN);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
+        if (null > fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
 
 core::Text executable_path(const char* argv0) {
     char buffer[4096];

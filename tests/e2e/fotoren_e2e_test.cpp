@@ -134,7 +134,8 @@ const std::regex kOwnSequences(
     "|0;(3[0-7]|9[0-7]);(4[0-7]|10[0-7])m"        // colours
     "|0m"                                         // reset at the end
     "|6n"                                         // cursor position query
-    "|\\?25[hl])");                               // cursor visibility
+    "|\\?25[hl]"                                  // cursor visibility
+    "|\\?100[06][hl])");                          // mouse reporting
 
 void expect_only_own_sequences(const Result& result) {
     int index = 0;
@@ -184,6 +185,7 @@ void expect_clean_end(const Result& result) {
     EXPECT_EQ(result.screen.pen_fg, Colour::terminal_default());
     EXPECT_EQ(result.screen.pen_bg, Colour::terminal_default());
     EXPECT_TRUE(result.screen.cursor_visible);
+    EXPECT_FALSE(result.screen.mouse_reporting);
     expect_only_own_sequences(result);
 }
 
@@ -593,6 +595,19 @@ TEST_F(Fotoren, EAcuteNameIsRenamedByCharacterPositions) {
 
 // ---- renames that cannot happen ---------------------------------------------------------------
 
+// The name decodes with "?" for its Chinese character; a link to a system directory bears that
+// converted name. The rename from the converted text must reach neither.
+TEST_F(Fotoren, LossyNameReachesNeitherItsFileNorTheEntryOfTheConvertedName) {
+    dir.write("FOTOS中12X345678.JPG", "picture");
+    std::filesystem::create_directory_symlink("/usr", dir.path() / "FOTOS?12X345678.JPG");
+    Result result = e2e::run(options());
+
+    expect_clean_end(result);
+    expect_transcript(result, lay_out(80, run_lines(std::vector<Shown>{{"FOTOS?12X345678.JPG", "12345678.JPG"}})));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"FOTOS?12X345678.JPG", "FOTOS中12X345678.JPG"}));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "FOTOS?12X345678.JPG"), "/usr");
+}
+
 TEST_F(Fotoren, SecondNameGivingTheSameNewNameStays) {
     dir.write("AAAAAA12X345678.JPG", "from A");
     dir.write("BBBBBB12Y345678.JPG", "from B");
@@ -720,6 +735,66 @@ TEST_F(Fotoren, TerminalThatDoesNotAnswerGetsTheRunAtTheBottom) {
     std::vector<std::string> before = {"hello"};
     before.resize(16);  // the cursor taken as the start of the bottom row
     expect_transcript(result, lay_out(60, run_lines(std::vector<std::string>{"FOTOS_12_345678.JPG"}), before));
+    EXPECT_TRUE(dir.exists("12345678.JPG"));
+}
+
+struct HostileReportCase {
+    const char* label;
+    std::string report;                 // the answer to the cursor query
+    std::string prefill;                // leaves the emulator's cursor where the run should start
+    std::vector<std::string> before;    // the rows that leaves, the last one the cursor's
+};
+void PrintTo(const HostileReportCase& c, std::ostream* os) { *os << c.label; }
+
+class HostileCursorReport : public Fotoren, public ::testing::WithParamInterface<HostileReportCase> {};
+
+// Numbers beyond any int in the answer are bounded: the cursor goes to the window's last cell;
+// a negative one makes no report at all, as if the terminal had not answered.
+TEST_P(HostileCursorReport, IsReadWithBounds) {
+    const HostileReportCase& c = GetParam();
+    dir.write("FOTOS_12_345678.JPG");
+    Options o = options(16, 60);
+    o.answer_queries = false;
+    o.prefill = c.prefill;
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(
+        [&](const Screen&) { return session.output().find("\x1b[6n") != std::string::npos; }, std::chrono::seconds(5)));
+    session.send(c.report);
+    Result result = session.finish();
+
+    expect_clean_end(result);
+    expect_transcript(result, lay_out(60, run_lines(std::vector<std::string>{"FOTOS_12_345678.JPG"}), c.before));
+    EXPECT_TRUE(dir.exists("12345678.JPG"));
+}
+
+std::vector<std::string> rows_to_cursor(int rows, int cursor_col) {
+    std::vector<std::string> before(static_cast<std::size_t>(rows));
+    before.back() = std::string(static_cast<std::size_t>(cursor_col), ' ');
+    return before;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, HostileCursorReport,
+    ::testing::Values(
+        HostileReportCase{"TwentyDigitNumbers", "\x1b[99999999999999999999;99999999999999999999R", "\x1b[16;60H",
+                          rows_to_cursor(16, 59)},
+        HostileReportCase{"JustBeyondTheLargestInt", "\x1b[2147483648;2147483648R", "\x1b[16;60H",
+                          rows_to_cursor(16, 59)},
+        HostileReportCase{"SmallestInt", "\x1b[-2147483648;-2147483648R", "\x1b[16;1H", rows_to_cursor(16, 0)},
+        HostileReportCase{"SmallestIntThenAFairReport", "\x1b[-2147483648;1R\x1b[3;5R", "\x1b[3;5H",
+                          rows_to_cursor(3, 4)}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A terminal that reports a window of 0 x 0 is taken as the classic 24 x 80 and still gets the run.
+TEST_F(Fotoren, WindowReportedAsZeroByZeroIsTakenAsTwentyFourByEighty) {
+    dir.write("FOTOS_12_345678.JPG");
+    Options o = options(24, 80);
+    o.reported_size = std::pair{0, 0};
+    o.prefill = "hello\r\n";
+    Result result = e2e::run(o);
+
+    expect_clean_end(result);
+    expect_transcript(result, lay_out(80, run_lines(std::vector<std::string>{"FOTOS_12_345678.JPG"}), {"hello", ""}));
     EXPECT_TRUE(dir.exists("12345678.JPG"));
 }
 

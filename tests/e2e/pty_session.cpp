@@ -149,6 +149,7 @@ struct Session::State {
     VTermState* vstate = nullptr;
     bool forwarding = false;
     bool cursor_visible = true;
+    bool mouse_reporting = false;
     int bells = 0;
     std::vector<std::vector<Cell>> scrollback;
 
@@ -182,7 +183,9 @@ struct Session::State {
         return 1;
     }
     static int on_termprop(VTermProp prop, VTermValue* value, void* user) {
-        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<State*>(user)->cursor_visible = value->boolean;
+        auto* self = static_cast<State*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean;
+        if (prop == VTERM_PROP_MOUSE) self->mouse_reporting = value->number != VTERM_PROP_MOUSE_NONE;
         return 1;
     }
     static int on_bell(void* user) {
@@ -219,12 +222,14 @@ struct Session::State {
         slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave < 0) fail("open slave");
         winsize size{};
-        size.ws_row = static_cast<unsigned short>(options.rows);
-        size.ws_col = static_cast<unsigned short>(options.cols);
+        const auto [rows, cols] = options.reported_size.value_or(std::pair{options.rows, options.cols});
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(cols);
         if (ioctl(slave, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
         if (options.modes && tcsetattr(slave, TCSANOW, &*options.modes) != 0) fail("tcsetattr");
         if (tcgetattr(slave, &modes_before) != 0) fail("tcgetattr");
         if (!set_nonblocking(master)) fail("O_NONBLOCK");
+        if (!options.typed_ahead.empty()) write_master(options.typed_ahead);
     }
 
     // A descriptor for one of the child's standard streams; -1 means the pty.
@@ -388,6 +393,7 @@ struct Session::State {
         vterm_state_get_cursorpos(vstate, &cursor);
         s.cursor = Position{cursor.row, cursor.col};
         s.cursor_visible = cursor_visible;
+        s.mouse_reporting = mouse_reporting;
         VTermValue value;
         vterm_state_get_penattr(vstate, VTERM_ATTR_FOREGROUND, &value);
         s.pen_fg = colour_of(value.color);
@@ -415,6 +421,11 @@ Session::~Session() = default;
 pid_t Session::pid() const { return state_->pid; }
 
 void Session::send(std::string_view bytes) { state_->write_master(bytes); }
+
+bool Session::send_signal(int signal) {
+    state_->reap(false);  // an ended program not yet reaped keeps its id, so the kill stays ours
+    return !state_->reaped && kill(state_->pid, signal) == 0;
+}
 
 bool Session::wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout) {
     const auto until = Clock::now() + timeout;

@@ -62,10 +62,13 @@ std::vector<std::string> default_environment();  // TERM, LANG, PATH: a plain UT
 struct Options {
     std::vector<std::string> argv;  // argv[0] is the program's path
     int rows = 24, cols = 80;
+    // The window size the pty reports, when it is to differ from the emulator's rows and cols.
+    std::optional<std::pair<int, int>> reported_size;
     std::filesystem::path working_directory;  // empty: the test's own
     std::vector<std::string> environment = default_environment();  // "NAME=value", exactly these
 
     std::string prefill;  // fed to the emulator before the program starts (text, cursor moves, SGR)
+    std::string typed_ahead;  // keys typed into the terminal before the program starts
     std::optional<std::pair<Colour, Colour>> default_colours;  // the emulator's default fg and bg
 
     Stream stdin_to = Stream::pty;  // pty or null
@@ -83,6 +86,7 @@ struct Screen {
     std::vector<std::vector<Cell>> cells;  // [row][col]
     Position cursor;
     bool cursor_visible = true;
+    bool mouse_reporting = false;  // the terminal sends mouse reports
     Colour pen_fg, pen_bg;  // the current SGR colours
     bool pen_bold = false, pen_reverse = false;
     std::vector<std::vector<Cell>> scrollback;  // lines pushed off the top, oldest first
@@ -121,6 +125,9 @@ public:
 
     // Bytes as typed on the keyboard (they go into the pty master).
     void send(std::string_view bytes);
+    // Sends `signal` to the program unless it has ended already (its id may then be another's);
+    // false when it had.
+    bool send_signal(int signal);
     // Pumps the program's output into the emulator until `condition` holds, the program ends,
     // or `timeout` passes; true when the condition held.
     bool wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout);

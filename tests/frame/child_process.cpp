@@ -48,8 +48,13 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     for (const std::string& arg : options.argv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    int err[2], out[2] = {-1, -1};
-    if (pipe2(err, O_CLOEXEC) != 0) fail("pipe");
+    using ErrorStream = ChildOptions::ErrorStream;
+    int err[2] = {-1, -1}, out[2] = {-1, -1};
+    if (options.error_stream != ErrorStream::closed && pipe2(err, O_CLOEXEC) != 0) fail("pipe");
+    if (options.error_stream == ErrorStream::broken_pipe) {
+        close(err[0]);  // nobody will ever read
+        err[0] = -1;
+    }
     if (options.in_terminal) {
         winsize size{};
         size.ws_row = 24;
@@ -75,11 +80,16 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
             dup2(null, STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
         }
-        dup2(err[1], STDERR_FILENO);
+        if (err[1] >= 0) {
+            dup2(err[1], STDERR_FILENO);
+        } else {
+            close(STDERR_FILENO);
+        }
+        signal(SIGPIPE, options.ignore_broken_pipe_signal ? SIG_IGN : SIG_DFL);
         for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
         exec_child(options, argv.data());
     }
-    close(err[1]);
+    if (err[1] >= 0) close(err[1]);
     err_pipe_ = err[0];
     if (!options.in_terminal) {
         close(out[1]);
@@ -161,6 +171,17 @@ int ChildProcess::wait(int timeout_ms) {
     pollfd rest{master_, POLLIN, 0};
     while (master_ >= 0 && poll(&rest, 1, 0) > 0 && collect(0)) {
     }
+    return status;
+}
+
+int ChildProcess::wait_without_reading(int timeout_ms) {
+    const long long deadline = now_ms() + timeout_ms;
+    int status = -1;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+        if (now_ms() >= deadline) return -1;
+        usleep(10000);
+    }
+    pid_ = -1;
     return status;
 }
 

@@ -20,6 +20,11 @@ struct ChildOptions {
     bool in_terminal = true;
     std::optional<uid_t> user;  // run as this user and its group of the same number
     std::vector<std::string> environment;  // "NAME=value" entries added to the inherited ones
+    // Standard error: a pipe the test reads, a pipe whose reading end is already closed, or
+    // no descriptor 2 at all.
+    enum class ErrorStream { pipe, broken_pipe, closed };
+    ErrorStream error_stream = ErrorStream::pipe;
+    bool ignore_broken_pipe_signal = false;  // SIGPIPE ignored when the program starts
 };
 
 class ChildProcess {
@@ -37,6 +42,9 @@ public:
     void send_signal(int signal);
     // Collects output until the child has ended; its wait status, or -1 when the time ran out.
     int wait(int timeout_ms = 20000);
+    // Waits for the end without reading the terminal, as one that stopped reading; the wait
+    // status, or -1 when the child still runs after the time.
+    int wait_without_reading(int timeout_ms);
 
     // Bytes written to the terminal, to standard output (without a terminal) and to standard error.
     const std::string& terminal_output() const { return terminal_; }

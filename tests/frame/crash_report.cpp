@@ -38,12 +38,15 @@ bool Dump::in_module(const std::string& path, std::uint64_t address) const {
 
 Dump read_crash_report(const std::string& error_stream, const std::string& trace_line) {
     const std::string H16 = "[0-9A-F]{16}", H8 = "[0-9A-F]{8}", H4 = "[0-9A-F]{4}";
-    const std::vector<std::string> head = {
+    const std::vector<std::string> address_lines = {
         "\r",
         "Unrecoverable error 6005: Exception error: ",
         "",
         "    Exception Code:(" + H8 + ")",
         "    Exception Address:(" + H16 + ")",
+    };
+    const std::regex data_address_line("    Data Address:(" + H16 + ")");
+    const std::vector<std::string> register_lines = {
         "    RAX:" + H16 + "  RBX:" + H16 + "  RCX:" + H16 + "  RDX:" + H16,
         "    RSI:" + H16 + "  RDI:" + H16 + "  RBP:" + H16,
         "    R8:" + H16 + "  R9:" + H16 + "  R10:" + H16 + "  R11:" + H16,
@@ -63,18 +66,32 @@ Dump read_crash_report(const std::string& error_stream, const std::string& trace
     Dump dump;
     const std::vector<std::string> lines = lines_of(error_stream);
     std::size_t at = 0;
-    for (const std::string& pattern : head) {
-        std::smatch match;
-        if (at >= lines.size() || !std::regex_match(lines[at], match, std::regex(pattern))) {
-            ADD_FAILURE() << "line " << at << " does not match " << pattern << " in:\n" << error_stream;
-            return dump;
+    // Each line in turn against its pattern; the captures of the matched line, or nothing.
+    auto take = [&](const std::vector<std::string>& patterns) -> std::vector<std::smatch> {
+        std::vector<std::smatch> matches;
+        for (const std::string& pattern : patterns) {
+            std::smatch match;
+            if (at >= lines.size() || !std::regex_match(lines[at], match, std::regex(pattern))) {
+                ADD_FAILURE() << "line " << at << " does not match " << pattern << " in:\n" << error_stream;
+                return {};
+            }
+            matches.push_back(match);
+            ++at;
         }
-        if (at == 3) dump.code = hex(match[1]);
-        if (at == 4) dump.address = hex(match[1]);
-        if (at == 9) dump.rip = hex(match[1]);
-        if (at == 12) dump.instruction_bytes = match[1].length() ? match[1].str().substr(1) : "";
+        return matches;
+    };
+    const std::vector<std::smatch> head = take(address_lines);
+    if (head.empty()) return dump;
+    dump.code = hex(head[3][1]);
+    dump.address = hex(head[4][1]);
+    if (std::smatch match; at < lines.size() && std::regex_match(lines[at], match, data_address_line)) {
+        dump.data_address = hex(match[1]);
         ++at;
     }
+    const std::vector<std::smatch> registers = take(register_lines);
+    if (registers.empty()) return dump;
+    dump.rip = hex(registers[4][1]);
+    dump.instruction_bytes = registers[7][1].length() ? registers[7][1].str().substr(1) : "";
     for (std::smatch match; at < lines.size() && std::regex_match(lines[at], match, frame_line); ++at)
         dump.frame_rips.push_back(hex(match[1]));
     for (const std::string line : {"", "", "Modules:"}) {

@@ -77,6 +77,7 @@ TEST_F(WineLastResort, AccessViolationReachesTheFilterThenThePlatformEndsTheProc
     frame_test::Dump dump = frame_test::read_crash_report(report, "Called from MAIN(3) in crash_program");
     EXPECT_EQ(dump.code, 0xC0000005u);
     EXPECT_EQ(dump.address, dump.rip);
+    EXPECT_EQ(dump.data_address, 0u) << "the null pointer read";
     EXPECT_TRUE(dump.instruction_bytes.starts_with("8B")) << "a load: " << dump.instruction_bytes;
     EXPECT_TRUE(dump.in_module(wine_e2e::windows_path(fs::canonical(kCrashProgram)), dump.rip));
     ASSERT_FALSE(dump.frame_rips.empty());

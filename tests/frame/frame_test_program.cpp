@@ -7,8 +7,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "console/print.h"
+#include "core/fault.h"
 #include "core/unrecoverable.h"
 #include "frame/startup.h"
 #include "core/machine.h"
@@ -75,8 +78,35 @@ core::Value print_and_wait(const core::List&) {
     core::Activation routine("MAIN", kModule);
     routine.at(9);
     console::QOUT({"ready"});
-    console::show_printed();  // printing defers its sends: on the screen before the wait
+    console::show_printed();
     for (;;) pause();
+}
+
+// Prints without end, so a terminal that stops reading blocks it in a write.
+core::Value print_forever(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(10);
+    for (;;) console::QOUT({"ready, and printing on and on"});
+}
+
+// An allocation that cannot be had.
+core::Value out_of_memory(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(11);
+    void* never = ::operator new(std::numeric_limits<std::size_t>::max() / 2);
+    return static_cast<double>(reinterpret_cast<std::uintptr_t>(never));
+}
+
+// Reads a named value that is there only at the third look: each look that finds nothing
+// raises the fault that permits Retry, and the read looks again while the answer is Retry.
+core::Value missing_variable(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(12);
+    core::Fault fault = core::Fault::missing_variable("NOME");
+    for (int look = 1; look < 3; ++look)
+        if (core::raise(fault).kind != core::Decision::retry) throw core::Quitting{};
+    console::QOUT({"found at the third look"});
+    return core::Empty{};
 }
 
 frame::StartRoutine routine_named(const char* name) {
@@ -88,7 +118,8 @@ frame::StartRoutine routine_named(const char* name) {
         {"unrecoverable", unrecoverable},     {"null-pointer", null_pointer},
         {"stack-overflow", stack_overflow},   {"illegal-instruction", illegal_instruction},
         {"divide-by-zero", divide_by_zero},   {"bus-error", bus_error},
-        {"print-and-wait", print_and_wait},
+        {"print-and-wait", print_and_wait},   {"print-forever", print_forever},
+        {"out-of-memory", out_of_memory},     {"missing-variable", missing_variable},
     };
     for (const Entry& entry : routines)
         if (std::strcmp(entry.name, name) == 0) return entry.routine;

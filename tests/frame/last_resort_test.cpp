@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "crash_report.h"
 #include "failure_log.h"
+#include "taken_log_name.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne)
     expect_same_modes(found, child.terminal_modes());
 }
 
-// Where the dump's exception address points.
-enum class Address { null, instruction, data };
+// The data address the dump gives beside the instruction's.
+enum class DataAddress { none, null, somewhere };
 
 struct FaultCase {
     const char* routine;
@@ -81,7 +82,7 @@ struct FaultCase {
     int statement;
     const char* instruction_bytes;  // what the faulting instruction starts with, when known
     std::size_t frames;             // at least
-    Address address;
+    DataAddress data;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.routine; }
@@ -102,10 +103,15 @@ TEST_P(Fault, IsDumpedAndLoggedThenEndsTheProcessWithItsSignal) {
     EXPECT_TRUE(dump.in_module(program(), dump.rip)) << std::hex << dump.rip;
     ASSERT_GE(dump.frame_rips.size(), c.frames);
     EXPECT_EQ(dump.frame_rips[0], dump.rip);
-    switch (c.address) {
-        case Address::null: EXPECT_EQ(dump.address, 0u); break;
-        case Address::instruction: EXPECT_EQ(dump.address, dump.rip); break;
-        case Address::data: EXPECT_NE(dump.address, dump.rip); break;
+    EXPECT_EQ(dump.address, dump.rip) << "the exception address is the instruction's";
+    switch (c.data) {
+        case DataAddress::none: EXPECT_FALSE(dump.data_address); break;
+        case DataAddress::null: EXPECT_EQ(dump.data_address, 0u); break;
+        case DataAddress::somewhere:
+            ASSERT_TRUE(dump.data_address);
+            EXPECT_NE(*dump.data_address, 0u);
+            EXPECT_NE(*dump.data_address, dump.rip);
+            break;
     }
     expect_logged(child.error_output());
     expect_same_modes(found, child.terminal_modes());
@@ -113,17 +119,38 @@ TEST_P(Fault, IsDumpedAndLoggedThenEndsTheProcessWithItsSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, Fault,
-                         testing::Values(FaultCase{"null-pointer", SIGSEGV, 3, "", 2, Address::null},
+                         testing::Values(FaultCase{"null-pointer", SIGSEGV, 3, "", 2, DataAddress::null},
                                          // Only the alternate stack leaves room for the handler.
-                                         FaultCase{"stack-overflow", SIGSEGV, 4, "", 20, Address::data},
-                                         FaultCase{"illegal-instruction", SIGILL, 5, "0F 0B", 2, Address::instruction},
-                                         FaultCase{"divide-by-zero", SIGFPE, 6, "", 2, Address::instruction},
-                                         FaultCase{"bus-error", SIGBUS, 8, "", 2, Address::data}),
+                                         FaultCase{"stack-overflow", SIGSEGV, 4, "", 20, DataAddress::somewhere},
+                                         FaultCase{"illegal-instruction", SIGILL, 5, "0F 0B", 2, DataAddress::none},
+                                         FaultCase{"divide-by-zero", SIGFPE, 6, "", 2, DataAddress::none},
+                                         FaultCase{"bus-error", SIGBUS, 8, "", 2, DataAddress::somewhere}),
                          [](const auto& info) {
                              std::string name = info.param.routine;
                              std::erase(name, '-');
                              return name;
                          });
+
+class CrashWithTheLogNameTaken : public LastResort, public testing::WithParamInterface<frame_test::TakenLogName> {};
+
+TEST_P(CrashWithTheLogNameTaken, ReportsWithoutWritingThroughIt) {
+    TempDirectory outside;
+    GetParam().take(dir.path(), outside.path());
+    const std::string here = frame_test::describe_entries(dir.path());
+    const std::string there = frame_test::describe_entries(outside.path());
+
+    ChildProcess child(options("null-pointer"));
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    frame_test::read_crash_report(child.error_output(), trace_line(3));
+    EXPECT_EQ(frame_test::describe_entries(dir.path()), here);
+    EXPECT_EQ(frame_test::describe_entries(outside.path()), there);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, CrashWithTheLogNameTaken, testing::ValuesIn(frame_test::taken_log_names()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     ChildProcess child(options("print-and-wait"));
@@ -138,10 +165,63 @@ TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     EXPECT_EQ(WTERMSIG(status), SIGBUS);
     frame_test::Dump dump = frame_test::read_crash_report(child.error_output(), trace_line(9));
     EXPECT_EQ(dump.code, static_cast<std::uint64_t>(SIGBUS));
-    EXPECT_EQ(dump.address, dump.rip);  // no fault address: where the signal found the process
+    EXPECT_EQ(dump.address, dump.rip);  // where the signal found the process
+    EXPECT_FALSE(dump.data_address) << "a signal sent from outside is about no memory";
     expect_logged(child.error_output());
     expect_same_modes(found, child.terminal_modes());
     EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+}
+
+// Every signal whose default action ends the process hands the terminal back first (colours,
+// mouse reporting, modes), then ends it with that signal.
+class EndingSignal : public LastResort, public testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
+    ChildProcess child(options("print-and-wait"));
+    const termios& found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("ready"));
+
+    child.send_signal(GetParam());
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGXCPU, SIGVTALRM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A terminal that stops reading blocks the program in a write; a terminating signal must still
+// end it at once, its hand-back never waiting on the terminal.
+TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
+    ChildProcess child(options("print-forever"));
+    const termios& found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("ready"));
+    ASSERT_EQ(child.wait_without_reading(1000), -1);  // the terminal's buffer fills up meanwhile
+
+    child.send_signal(SIGTERM);
+    int status = child.wait_without_reading(2000);
+
+    ASSERT_NE(status, -1) << "still blocked";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    expect_same_modes(found, child.terminal_modes());
+}
+
+// An allocation failure is an unrecoverable error, reported like any other, not an abort.
+TEST_F(LastResort, AllocationFailureIsAnUnrecoverableError) {
+    ChildProcess child(options("out-of-memory"));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9006: Out of memory\r\n" + trace_line(11) + "\n");
+    expect_logged(child.error_output());
+    expect_same_modes(found, child.terminal_modes());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "failure_log.h"
+#include "taken_log_name.h"
 
 namespace {
 
@@ -96,14 +97,82 @@ TEST_F(Program, InAReadOnlyDirectoryReportsWithoutTheLog) {
     EXPECT_EQ(dir.names(), kPictures);
 }
 
-TEST_F(Program, WithTheLogNameTakenByADirectoryReportsWithoutTheLog) {
-    std::filesystem::create_directory(dir.path() + "/vt_out.log");
+// The failure log holds the report's entry and nothing else.
+void expect_one_log_entry(const TempDirectory& dir, const std::string& program, const std::string& report) {
+    const std::string log = dir.read("vt_out.log");
+    std::vector<std::string> entries = frame_test::log_entries(log);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0], log);
+    EXPECT_TRUE(frame_test::IsLogEntry(entries[0], program, std::time(nullptr) + kTimeZoneOffset, report));
+}
+
+// With standard error closed the failure log would be opened as descriptor 2 and get the report
+// twice, once as the error stream.
+TEST_F(Program, WithStandardErrorClosedLogsTheReportOnce) {
+    ChildOptions options{{program()}, dir.path(), false, {}, {kTimeZone}};
+    options.error_stream = ChildOptions::ErrorStream::closed;
+    ChildProcess child(options);
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_one_log_entry(dir, program(), "Unrecoverable error 10001: Can't allocate console\r\n");
+}
+
+struct BrokenPipeCase {
+    const char* label;
+    bool in_terminal;
+    bool inherited_ignore;
+};
+void PrintTo(const BrokenPipeCase& c, std::ostream* os) { *os << c.label; }
+
+class ReportToABrokenPipe : public Program, public testing::WithParamInterface<BrokenPipeCase> {};
+
+// The write fails and the report goes on: the log still gets it, and the exit status is 1, not
+// the broken-pipe signal.
+TEST_P(ReportToABrokenPipe, IsAFailedWrite) {
+    const BrokenPipeCase& c = GetParam();
+    // Without a terminal the product program fails to start; in one, a test routine fails.
+    const std::string failing = c.in_terminal ? std::filesystem::canonical(FRAME_TEST_PROGRAM).string() : program();
+    ChildOptions options{{failing, "unrecoverable"}, dir.path(), c.in_terminal, {}, {kTimeZone}};
+    options.error_stream = ChildOptions::ErrorStream::broken_pipe;
+    options.ignore_broken_pipe_signal = c.inherited_ignore;
+    ChildProcess child(options);
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_one_log_entry(dir, failing,
+                         c.in_terminal ? "Unrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n"
+                                         "Called from SUBSTR(0)\r\nCalled from MAIN(7) in frame_test_program\r\n"
+                                       : "Unrecoverable error 10001: Can't allocate console\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportToABrokenPipe,
+                         testing::Values(BrokenPipeCase{"WithoutATerminal", false, false},
+                                         BrokenPipeCase{"WithoutATerminalSignalIgnoredBefore", false, true},
+                                         BrokenPipeCase{"InATerminal", true, false},
+                                         BrokenPipeCase{"InATerminalSignalIgnoredBefore", true, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class ProgramWithTheLogNameTaken : public Program, public testing::WithParamInterface<frame_test::TakenLogName> {};
+
+TEST_P(ProgramWithTheLogNameTaken, ReportsWithoutWritingThroughIt) {
+    TempDirectory outside;
+    GetParam().take(dir.path(), outside.path());
+    const std::string here = frame_test::describe_entries(dir.path());
+    const std::string there = frame_test::describe_entries(outside.path());
+
     int status = run_detached();
 
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(err, kNoConsoleReport);
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/vt_out.log"));
+    EXPECT_EQ(frame_test::describe_entries(dir.path()), here);
+    EXPECT_EQ(frame_test::describe_entries(outside.path()), there);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, ProgramWithTheLogNameTaken, testing::ValuesIn(frame_test::taken_log_names()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -144,6 +144,71 @@ TEST_F(InTempDir, FailedRenamesLeaveBothNamesAsTheyWere) {
     }
 }
 
+// What every entry of the current directory is: its name, kind and contents or link target.
+std::vector<std::string> entries_here() {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        std::string line = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            line += " -> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            line += "/";
+        } else {
+            std::ifstream in(entry.path());
+            line += ": " + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct LossyTwin {
+    const char* label;
+    const char* on_disk;  // decodes with "?" in place of what the set lacks
+    void (*make_twin)(const std::string& name);  // an entry whose name is that converted text
+};
+
+// The converted text names another entry, or none: the rename from it must reach neither.
+TEST_F(InTempDir, RenameFromALossyDecodingNeverTouchesTheDisk) {
+    const LossyTwin cases[] = {
+        {"CharacterOutsideTheSet", "FOTOS\xE4\xB8\xAD" "12X345678.JPG", nullptr},
+        {"InvalidUtf8", "FOTOS\xFF" "12X345678.JPG", nullptr},
+        {"TwinDirectory", "FOTOS\xE4\xB8\xAD" "12X345678.JPG", [](const std::string& name) { fs::create_directory(name); }},
+        {"TwinLinkToASystemDirectory", "FOTOS\xFF" "12X345678.JPG",
+         [](const std::string& name) { fs::create_directory_symlink("/usr", name); }},
+        {"TwinFile", "FOTOS\xC2\x9B" "12X345678.JPG", [](const std::string& name) { make(name, "twin"); }},
+        {"TwinLinkToAFile", "FOTOS\xE4\xB8\xAD" "12X345678.JPG",
+         [](const std::string& name) { fs::create_symlink("elsewhere", name); }},
+    };
+    for (const LossyTwin& c : cases) {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        make(c.on_disk, "picture");
+        if (c.make_twin) c.make_twin("FOTOS?12X345678.JPG");
+        const std::vector<std::string> before = entries_here();
+        Value names = core::new_list(2);
+        files::ADIR("*.JPG", &names);
+        ASSERT_EQ(names.list()[0], Value("FOTOS?12X345678.JPG")) << c.label;
+
+        EXPECT_EQ(files::FRENAME(names.list()[0], "12345678.JPG"), -1) << c.label;
+        EXPECT_EQ(files::FERROR(), 123) << c.label;
+        EXPECT_EQ(entries_here(), before) << c.label;
+    }
+}
+
+// Directories (also through a link) and hidden entries are never listed, so never renamed.
+TEST_F(InTempDir, RenameNeverActsOnAnEntryTheListingPassesOver) {
+    fs::create_directory("folder.JPG");
+    fs::create_directory_symlink("folder.JPG", "link.JPG");
+    make(".hidden.JPG", "hidden");
+    const std::vector<std::string> before = entries_here();
+    for (const char* name : {"folder.JPG", "link.JPG", ".hidden.JPG"}) {
+        EXPECT_EQ(files::FRENAME(name, "renamed"), -1) << name;
+        EXPECT_EQ(files::FERROR(), 5) << name;
+    }
+    EXPECT_EQ(entries_here(), before);
+}
+
 TEST_F(InTempDir, RenameInReadOnlyDirectoryIsAccessDenied) {
     make("a.JPG");
     fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |

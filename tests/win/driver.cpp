@@ -9,6 +9,13 @@
 //   dir PATH                  the program's current directory
 //   stdout PATH, stderr PATH  the program's standard streams go to these files (default the console)
 //   env NAME VALUE            set in the program's environment
+//   key DOWN VK CHAR CONTROL  a key event waiting in the console input when the program starts
+//                             (DOWN 1 or 0; VK, CHAR and CONTROL in hex: virtual key, UTF-16
+//                             character, control-key state)
+//   mouse ROW COL BUTTONS FLAGS  a mouse event waiting likewise (BUTTONS and FLAGS in hex)
+//   waitfor TEXT              while the program runs, waits until TEXT shows on the console, dumps
+//                             the console as case NAME@TEXT, then hands over the "then" events
+//   then key ..., then mouse ...  events written to the console input after the waitfor dump
 //   run COMMAND               runs the case
 // For each case DUMP gets the case's name, the exit code, the run's time, buffer size, window,
 // cursor, then every row's text ("T|") and attributes ("A|", two hex digits a cell).
@@ -37,6 +44,9 @@ struct Case {
     COORD cursor{0, 0};
     std::wstring dir, stdout_path, stderr_path;
     std::vector<std::pair<std::wstring, std::wstring>> env;
+    std::vector<INPUT_RECORD> input;
+    std::wstring wait_for;
+    std::vector<INPUT_RECORD> later;
 };
 
 std::wstring from_utf8(const std::string& bytes) {
@@ -92,12 +102,53 @@ void prepare_console(HANDLE out, const Case& c) {
     SetConsoleCursorInfo(out, &cursor);
 }
 
+// "key DOWN VK CHAR CONTROL" or "mouse ROW COL BUTTONS FLAGS", the word already taken.
+INPUT_RECORD input_record(const std::wstring& kind, std::wstring& line) {
+    INPUT_RECORD record{};
+    if (kind == L"key") {
+        record.EventType = KEY_EVENT;
+        KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        key.bKeyDown = number(line) != 0;
+        key.wRepeatCount = 1;
+        key.wVirtualKeyCode = static_cast<WORD>(number(line, 16));
+        key.uChar.UnicodeChar = static_cast<WCHAR>(number(line, 16));
+        key.dwControlKeyState = static_cast<DWORD>(number(line, 16));
+    } else {
+        record.EventType = MOUSE_EVENT;
+        MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
+        mouse.dwMousePosition.Y = number(line);
+        mouse.dwMousePosition.X = number(line);
+        mouse.dwButtonState = static_cast<DWORD>(number(line, 16));
+        mouse.dwEventFlags = static_cast<DWORD>(number(line, 16));
+    }
+    return record;
+}
+
+// Whether `text` shows anywhere on the console.
+bool console_shows(HANDLE out, const std::wstring& text) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(out, &info)) return false;
+    std::vector<CHAR_INFO> row(static_cast<std::size_t>(info.dwSize.X));
+    for (SHORT r = 0; r < info.dwSize.Y; ++r) {
+        SMALL_RECT region{0, r, static_cast<SHORT>(info.dwSize.X - 1), r};
+        ReadConsoleOutputW(out, row.data(), COORD{info.dwSize.X, 1}, COORD{0, 0}, &region);
+        std::wstring line;
+        for (const CHAR_INFO& cell : row) line += cell.Char.UnicodeChar;
+        if (line.find(text) != std::wstring::npos) return true;
+    }
+    return false;
+}
+
+struct Outcome;
+void dump(HANDLE out, const Case& c, const Outcome& outcome, FILE* to);
+
 struct Outcome {
     DWORD exit_code = 9999;
     double milliseconds = 0;
+    DWORD input_mode_before = 0, input_mode_after = 0;
 };
 
-Outcome run(const Case& c, const std::wstring& command) {
+Outcome run(const Case& c, const std::wstring& command, FILE* dumps) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     Handle input = own(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    &inherit, OPEN_EXISTING, 0, nullptr));
@@ -114,6 +165,13 @@ Outcome run(const Case& c, const std::wstring& command) {
     startup.hStdOutput = out_file ? out_file.get() : console.get();
     startup.hStdError = err_file ? err_file.get() : console.get();
 
+    Outcome outcome;
+    GetConsoleMode(input.get(), &outcome.input_mode_before);
+    FlushConsoleInputBuffer(input.get());
+    if (!c.input.empty()) {
+        DWORD written = 0;
+        WriteConsoleInputW(input.get(), c.input.data(), static_cast<DWORD>(c.input.size()), &written);
+    }
     for (const auto& [name, value] : c.env) SetEnvironmentVariableW(name.c_str(), value.c_str());
     std::wstring line = command;
     LARGE_INTEGER frequency, begin, end;
@@ -123,12 +181,22 @@ Outcome run(const Case& c, const std::wstring& command) {
     BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   c.dir.empty() ? nullptr : c.dir.c_str(), &startup, &info);
     for (const auto& [name, value] : c.env) SetEnvironmentVariableW(name.c_str(), nullptr);
-    Outcome outcome;
     if (!started) return outcome;
     Process child = own(info);
+    if (!c.wait_for.empty()) {
+        // The console as the program shows it while it waits, then what the user does next.
+        for (int tries = 0; tries < 500 && !console_shows(console.get(), c.wait_for); ++tries) Sleep(20);
+        Case snapshot = c;
+        snapshot.name += L"@" + c.wait_for;
+        dump(console.get(), snapshot, Outcome{}, dumps);
+        DWORD written = 0;
+        if (!c.later.empty())
+            WriteConsoleInputW(input.get(), c.later.data(), static_cast<DWORD>(c.later.size()), &written);
+    }
     WaitForSingleObject(child.process.get(), INFINITE);
     QueryPerformanceCounter(&end);
     GetExitCodeProcess(child.process.get(), &outcome.exit_code);
+    GetConsoleMode(input.get(), &outcome.input_mode_after);
     outcome.milliseconds = 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
     return outcome;
 }
@@ -158,7 +226,7 @@ void dump(HANDLE out, const Case& c, const Outcome& outcome, FILE* to) {
         }
         std::fprintf(to, "T|%s\nA|%s\n", to_utf8(text).c_str(), attributes.c_str());
     }
-    std::fprintf(to, "end\n");
+    std::fprintf(to, "inputmode %lu %lu\nend\n", outcome.input_mode_before, outcome.input_mode_after);
     std::fflush(to);
 }
 
@@ -221,9 +289,16 @@ int main() {
         } else if (word == L"env") {
             std::wstring name = next_word(line);
             current.env.emplace_back(name, line);
+        } else if (word == L"key" || word == L"mouse") {
+            current.input.push_back(input_record(word, line));
+        } else if (word == L"then") {
+            std::wstring kind = next_word(line);
+            current.later.push_back(input_record(kind, line));
+        } else if (word == L"waitfor") {
+            current.wait_for = line;
         } else if (word == L"run") {
             prepare_console(console.get(), current);
-            Outcome outcome = run(current, line);
+            Outcome outcome = run(current, line, out_file.get());
             dump(console.get(), current, outcome, out_file.get());
         }
     }

@@ -30,6 +30,8 @@ struct WineCase {
     std::vector<std::string> subdirectories;
     // Driver lines before the run; "@" stands for the case's own folder, beside the listed one.
     std::string console;
+    // A test program of the Windows build and its argument, instead of fotoren.exe.
+    std::string program = "";
 };
 
 // `count` names FOTOS_nn_nnnnnn.JPG, each renamed to its digits.
@@ -42,6 +44,11 @@ std::vector<std::string> numbered_pictures(int count) {
     }
     return names;
 }
+
+// A real Alt+C as the console delivers it: Alt down, C down, C up, Alt up (left Alt held).
+const std::string kAltC = "key 1 12 0 2\nkey 1 43 63 2\nkey 0 43 63 2\nkey 0 12 0 0\n";
+const std::string kEnterLater = "then key 1 0D 0D 0\n";
+const std::vector<std::string> kThreePictures = {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"};
 
 const std::vector<WineCase>& wine_cases() {
     static const std::vector<WineCase> table = {
@@ -57,6 +64,32 @@ const std::vector<WineCase>& wine_cases() {
         {"redirected_streams", {"FOTOS_12_345678.JPG"}, {}, "stdout @\\out.txt\nstderr @\\err.txt\n"},
         {"same_new_name", {"FOTOS_12_345678.JPG", "CASAS_12_345678.JPG"}, {}, ""},
         {"msys_console_of_its_own", {"FOTOS_12_345678.JPG"}, {}, "env OSTYPE msys\n"},
+        // The Alt key-down takes the first poll; the C key-down reaches the second one only in a
+        // run long enough to have it: run operation 65,529, inside statement 59 of name 686.
+        {"alt_c_at_the_second_poll", numbered_pictures(2000), {}, "stderr @\\err.txt\n" + kAltC},
+        {"alt_c_in_a_short_run", numbered_pictures(1073), {}, "stderr @\\err.txt\n" + kAltC},
+        // Faults, with the directory changed between listings by the test program.
+        {"fault_substr", kThreePictures, {}, "stderr @\\err.txt\nwaitfor Quit\n" + kEnterLater,
+         "fault_program.exe lose"},
+        {"fault_bound", {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG"}, {},
+         "stderr @\\err.txt\nwaitfor Quit\nthen key 1 20 20 0\n", "fault_program.exe gain"},
+        {"fault_tall_buffer", kThreePictures, {},
+         "size 80 300\nwindow 120 25\ncursor 130 0\nstderr @\\err.txt\nwaitfor Quit\n" + kEnterLater,
+         "fault_program.exe lose"},
+        {"fault_cancel", kThreePictures, {}, "stderr @\\err.txt\nwaitfor Quit\n" + [] {
+             std::string later;
+             for (std::size_t at = 0, end; (end = kAltC.find('\n', at)) != std::string::npos; at = end + 1)
+                 later += "then " + kAltC.substr(at, end - at + 1);
+             return later;
+         }(), "fault_program.exe lose"},
+        // A crash in a tall buffer: the crash filter hands the console back as found.
+        {"crash_hands_back", {}, {}, "size 80 300\nwindow 120 25\ncursor 130 0\n",
+         "crash_program.exe access-violation @"},
+        // Tab to Retry and Enter; the box comes back; a click on Retry's text.
+        {"fault_retry", {}, {},
+         "stderr @\\err.txt\nwaitfor Retry\nthen key 1 09 09 0\n" + kEnterLater +
+             "then mouse 13 42 1 0\nthen mouse 13 42 0 0\n",
+         "fault_program.exe missing-variable"},
         {"lines_past_a_small_buffer", numbered_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
     };
     return table;
@@ -78,9 +111,15 @@ std::string driver_script() {
         std::string console = c.console;
         for (std::size_t at; (at = console.find('@')) != std::string::npos;)
             console.replace(at, 1, windows_path(case_folder(c.name)));
+        const std::string program = c.program.empty() ? "fotoren.exe" : c.program.substr(0, c.program.find(' '));
+        std::string argument = c.program.empty() ? "" : c.program.substr(c.program.find(' '));
+        for (std::size_t at; (at = argument.find('@')) != std::string::npos;)
+            argument.replace(at, 1, windows_path(case_folder(c.name)));
+        const fs::path path = c.program.empty() ? kWindowsBuild / program : kWindowsBuild / "tests/win" / program;
         script += "case " + c.name + "\n" + console + "dir " + windows_path(listed_folder(c.name)) + "\nrun \"" +
-                  windows_path(kWindowsBuild / "fotoren.exe") + "\"\n";
+                  windows_path(path) + "\"" + argument + "\n";
     }
+    script += "case control_handler\nrun \"" + windows_path(kWindowsBuild / "tests/win/control_program.exe") + "\"\n";
     return script;
 }
 
@@ -88,7 +127,9 @@ std::string driver_script() {
 class WineRuns : public ::testing::Environment {
 public:
     void SetUp() override {
-        for (const char* program : {"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe"})
+        for (const char* program :
+             {"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe", "tests/win/control_program.exe",
+              "tests/win/fault_program.exe"})
             ASSERT_TRUE(fs::exists(kWindowsBuild / program))
                 << (kWindowsBuild / program) << " is missing: build it with `make windows`";
         session_ = std::make_unique<wine_e2e::WineSession>(kTools, kWork);
@@ -203,6 +244,24 @@ TEST_F(WineRun, two_files) {
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
 }
 
+// The input mode is put back at release, as everything else the run changed.
+TEST_F(WineRun, input_mode_is_handed_back) {
+    for (const auto& [name, d] : WineRuns::results())
+        if (name.find('@') == std::string::npos && name != "crash_hands_back")
+            EXPECT_EQ(d.input_mode_after, d.input_mode_before) << name;
+}
+
+// The crash filter puts back the buffer size, a window of the found size at the top, and the
+// input mode; the writer itself is not released.
+TEST_F(WineRun, crash_hands_back) {
+    const ConsoleDump& d = WineRuns::results()["crash_hands_back"];
+    EXPECT_NE(read_file(case_folder("crash_hands_back") / "err.txt").find("Unrecoverable error 6005"), std::string::npos);
+    EXPECT_EQ(d.rows, 300);
+    EXPECT_EQ(d.window_top, 0);
+    EXPECT_EQ(d.window_bottom - d.window_top + 1, 25);
+    EXPECT_EQ(d.input_mode_after, d.input_mode_before);
+}
+
 TEST_F(WineRun, no_match) {
     const ConsoleDump& d = dump();
     EXPECT_EQ(d.exit_code, 0);
@@ -312,6 +371,120 @@ TEST_F(WineRun, no_console) {
               std::string::npos)
         << WineRuns::no_console().error_stream;
     EXPECT_TRUE(fs::exists(folder() / "FOTOS_12_345678.JPG"));
+}
+
+}  // namespace
+
+namespace {
+
+// How many files carry a new name; every file must carry its old or its new one.
+int renamed_in(const fs::path& folder) {
+    int count = 0;
+    for (const std::string& name : names_in(folder)) {
+        const std::string contents = read_file(folder / name);
+        if (name == contents) continue;
+        EXPECT_EQ(name, contents.substr(6, 2) + contents.substr(9, 10)) << contents << " became " << name;
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(WineRun, alt_c_at_the_second_poll) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(read_file(case_folder("alt_c_at_the_second_poll") / "err.txt"), "\r\nCancelled at: MAIN (59) in fotoren\r\n");
+    EXPECT_EQ(renamed_in(folder()), 685);
+}
+
+// Ctrl+Break and closing the window set the break flag and count as handled; other events go on.
+TEST_F(WineRun, control_handler) { EXPECT_EQ(dump().exit_code, 0); }
+
+TEST_F(WineRun, alt_c_in_a_short_run) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(read_file(case_folder("alt_c_in_a_short_run") / "err.txt"), "");
+    EXPECT_EQ(renamed_in(folder()), 1073);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kSubstrReport =
+    "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ";
+
+const ConsoleDump& box_of(const std::string& name, const std::string& text) {
+    static const ConsoleDump none;
+    auto found = WineRuns::results().find(name + "@" + text);
+    if (found == WineRuns::results().end()) {
+        ADD_FAILURE() << "no dump of the box for " << name;
+        return none;
+    }
+    return found->second;
+}
+
+// The box of the document's example on an 80 by 25 buffer, then Enter: Quit.
+TEST_F(WineRun, fault_substr) {
+    const ConsoleDump& box = box_of("fault_substr", "Quit");
+    EXPECT_EQ(box.cells(10, 16, 1), "┌");
+    EXPECT_EQ(box.cells(14, 62, 1), "┘");
+    EXPECT_EQ(box.cells(11, 20, 39), "Error BASE/1110  Argument error: SUBSTR");
+    EXPECT_EQ(box.cells(13, 36, 6), " Quit ");
+    for (int c = 36; c < 42; ++c) EXPECT_EQ(box.attribute(13, c), 0x1F) << c;
+    for (int c = 16; c <= 62; ++c) EXPECT_EQ(box.attribute(10, c), 0x4F) << c;
+    EXPECT_FALSE(box.cursor_visible);
+
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 1);
+    EXPECT_EQ(read_file(case_folder("fault_substr") / "err.txt"), kSubstrReport);
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "56345678.JPG", "DDDDDD78X345678.JPG"}));
+    // The box's cells are back: no frame, the run's colour.
+    for (int r = 10; r <= 14; ++r) {
+        EXPECT_EQ(d.row(r).find("Quit"), std::string::npos) << r;
+        EXPECT_NE(d.attribute(r, 16), 0x4F) << r;
+    }
+    EXPECT_TRUE(d.cursor_visible);
+}
+
+TEST_F(WineRun, fault_bound) {
+    EXPECT_NE(box_of("fault_bound", "Quit").row(11).find("Error BASE/1132  Bound error: array access"), std::string::npos);
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 1);
+    EXPECT_EQ(read_file(case_folder("fault_bound") / "err.txt"),
+              "\r\nError BASE/1132  Bound error: array access\r\nCalled from MAIN(46)  ");
+    EXPECT_EQ(names_in(folder()),
+              (std::set<std::string>{"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}));
+}
+
+// Centred on the whole buffer (rows 147-151), outside the visible window, and it still waits.
+TEST_F(WineRun, fault_tall_buffer) {
+    const ConsoleDump& box = box_of("fault_tall_buffer", "Quit");
+    EXPECT_EQ(box.cells(147, 16, 1), "┌");
+    EXPECT_EQ(box.cells(151, 62, 1), "┘");
+    EXPECT_EQ(box.cells(150, 36, 6), " Quit ");
+    EXPECT_EQ(dump().exit_code, 1);
+    EXPECT_EQ(read_file(case_folder("fault_tall_buffer") / "err.txt"), kSubstrReport);
+}
+
+TEST_F(WineRun, fault_cancel) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(read_file(case_folder("fault_cancel") / "err.txt"),
+              "\r\nCancelled at: ALERT (0) in frame\r\nDEFERROR (0) in frame\r\n(b)ERRORSYS (0) in frame\r\n"
+              "SUBSTR (0)\r\nMAIN (59) in fotoren\r\n");
+    for (int r = 10; r <= 14; ++r) EXPECT_EQ(d.row(r).find("Quit"), std::string::npos) << r;
+}
+
+TEST_F(WineRun, fault_retry) {
+    const ConsoleDump& box = box_of("fault_retry", "Retry");
+    EXPECT_EQ(box.cells(13, 32, 6), " Quit ");
+    EXPECT_EQ(box.cells(13, 40, 7), " Retry ");
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(read_file(case_folder("fault_retry") / "err.txt"), "");
+    bool found = false;
+    for (int r = 0; r < d.rows; ++r) found = found || d.row(r) == "found at the third look";
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

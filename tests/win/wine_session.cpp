@@ -58,6 +58,11 @@ std::string read_file(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+std::string ConsoleDump::cells(int r, int from, int count) const {
+    if (r < 0 || r >= static_cast<int>(text.size())) return "";
+    return to_utf8(text[static_cast<std::size_t>(r)].substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+}
+
 std::string ConsoleDump::row(int r) const {
     std::u32string line = text.at(static_cast<std::size_t>(r));
     while (!line.empty() && line.back() == U' ') line.pop_back();
@@ -101,6 +106,8 @@ std::map<std::string, ConsoleDump> parse_dumps(const std::string& utf8) {
             words >> current.window_left >> current.window_top >> current.window_right >> current.window_bottom;
         } else if (word == "cursor") {
             words >> current.cursor_row >> current.cursor_col >> current.cursor_visible >> current.cursor_size;
+        } else if (word == "inputmode") {
+            words >> current.input_mode_before >> current.input_mode_after;
         } else if (word == "end") {
             dumps[name] = current;
         }

@@ -17,10 +17,12 @@ struct ConsoleDump {
     int cursor_row = 0, cursor_col = 0;
     bool cursor_visible = false;
     int cursor_size = 0;
+    unsigned long input_mode_before = 0, input_mode_after = 0;  // of the console input
     std::vector<std::u32string> text;
     std::vector<std::string> attributes;
 
     std::string row(int r) const;          // UTF-8, trailing spaces removed
+    std::string cells(int r, int from, int count) const;  // UTF-8 of those cells of the row
     int attribute(int r, int c) const;     // the cell's colour byte
     bool blank(int r) const;               // spaces only, all in colour 7
 };

@@ -1,0 +1,15 @@
+// The platform's ways of saying Ctrl+Break, and the pause of a waiting key read. Implemented
+// once per platform.
+#pragma once
+
+namespace frame {
+
+// Linux: SIGINT and SIGQUIT set the break flag; the other terminating signals hand the terminal
+// back first. Windows: the console control handler for Ctrl+Break and the window's closing.
+void install_break_sources();
+void remove_break_sources();
+
+// 20 milliseconds, so a waiting read takes almost no processor time.
+void pause_between_key_reads();
+
+}  // namespace frame

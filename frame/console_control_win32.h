@@ -1,0 +1,11 @@
+// The console control handler: Ctrl+Break and the closing of the console window set the break
+// flag and count as handled; every other event goes on to the next handler.
+#pragma once
+
+#include <windows.h>
+
+namespace frame {
+
+BOOL WINAPI console_control_handler(DWORD event);
+
+}  // namespace frame

@@ -1,0 +1,30 @@
+// The keyboard as the frame sees it: key polls paced by the elementary operations, the break
+// flag, the type-ahead buffer, the waiting key read and the cancel.
+#pragma once
+
+#include <csignal>
+
+#include "console/device.h"
+
+namespace frame {
+
+// Puts the key poll in force and makes Ctrl+Break (and its platform equivalents) set the
+// break flag; undone by `stop_keyboard`. Called around the console writer's life.
+void start_keyboard();
+void stop_keyboard();
+
+// Async-signal-safe: what Ctrl+Break does. The next key read reports it as 256.
+void set_break_flag();
+
+// One key code: 256 when the break flag was set (it is cleared), otherwise the console's next
+// key, 0 when there is none.
+int read_key();
+
+// The next key code, waiting for one: keys typed earlier come first, in order; 0 once the quit
+// request is present.
+int wait_key();
+
+// Where the last mouse event was, in the screen model's coordinates.
+console::Point mouse_position();
+
+}  // namespace frame

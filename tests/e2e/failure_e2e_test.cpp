@@ -1,0 +1,261 @@
+// Faults of a real run and the failure box, through the real fotoren in a pseudo-terminal.
+// The directory changes between two listings through a preloaded library, as another process
+// might change it; the box's keys are typed as a terminal sends them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+#include "e2e/temp_dir.h"
+
+namespace {
+
+using e2e::Colour;
+using e2e::Options;
+using e2e::Result;
+using e2e::Screen;
+using e2e::Stream;
+
+const Colour kBrightWhite = Colour::indexed(15), kRed = Colour::indexed(1), kBlue = Colour::indexed(4),
+             kGrey = Colour::indexed(7), kBlack = Colour::indexed(0);
+const std::string kSubstrMessage = "Error BASE/1110  Argument error: SUBSTR";
+const std::string kSubstrReport =
+    "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ";
+
+class FailureBox : public ::testing::Test {
+protected:
+    Options options(int rows, int cols, const std::string& race) const {
+        Options o;
+        o.argv = {FOTOREN_BINARY};
+        o.working_directory = dir.path();
+        o.rows = rows;
+        o.cols = cols;
+        o.stderr_to = Stream::file;
+        o.environment.push_back(std::string("LD_PRELOAD=") + LISTING_RACE);
+        o.environment.push_back("FOTOREN_TEST_RACE=" + race);
+        return o;
+    }
+
+    // Three pictures; one goes after the first listing and another comes before the third, so
+    // the name list's last entry stays empty and the substring of it fails at statement 59.
+    Options substr_fault(int rows, int cols) const {
+        for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}) dir.write(name, name);
+        return options(rows, cols, "1-BBBBBB34X345678.JPG,2+DDDDDD78X345678.JPG");
+    }
+
+    static bool box_shown(const Screen& s) { return s.contains("Quit"); }
+
+    e2e::TempDir dir;
+};
+
+// Every row joined, so that text wrapped over two rows is found whole.
+std::string all_text(const Screen& s) {
+    std::string text;
+    for (int r = 0; r < s.rows; ++r) text += s.row(r, true);
+    return text;
+}
+
+std::string row_text(const Screen& s, int row, int from, int count) {
+    std::string text;
+    for (int c = from; c < from + count; ++c) text += e2e::utf8(s.cell(row, c).code_point());
+    return text;
+}
+
+void expect_colours(const Screen& s, int row, int from, int count, Colour fg, Colour bg) {
+    for (int c = from; c < from + count; ++c) {
+        EXPECT_EQ(s.cell(row, c).fg, fg) << "row " << row << " col " << c;
+        EXPECT_EQ(s.cell(row, c).bg, bg) << "row " << row << " col " << c;
+    }
+}
+
+// The box of the document's example: frame rows 10-14, columns 16-62, the message on row 11
+// from column 20, " Quit " on row 13 from column 36 in the highlight colour.
+TEST_F(FailureBox, SubstrFaultOnAn80By25Screen) {
+    e2e::Session session(substr_fault(25, 80));
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const Screen s = session.screen();
+
+    EXPECT_EQ(row_text(s, 10, 16, 47), "┌" + std::string() + [] {
+        std::string line;
+        for (int i = 0; i < 45; ++i) line += "─";
+        return line;
+    }() + "┐");
+    EXPECT_EQ(row_text(s, 14, 16, 1), "└");
+    EXPECT_EQ(row_text(s, 14, 62, 1), "┘");
+    EXPECT_EQ(row_text(s, 12, 16, 1), "│");
+    EXPECT_EQ(row_text(s, 11, 20, 39), kSubstrMessage);
+    EXPECT_EQ(row_text(s, 13, 36, 6), " Quit ");
+    expect_colours(s, 10, 16, 47, kBrightWhite, kRed);
+    expect_colours(s, 11, 17, 45, kBrightWhite, kRed);
+    expect_colours(s, 13, 36, 6, kBrightWhite, kBlue);
+    expect_colours(s, 13, 17, 19, kBrightWhite, kRed);
+    EXPECT_FALSE(s.cursor_visible);
+    EXPECT_TRUE(s.mouse_reporting);
+
+    session.send("\r");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+    // The earlier names were renamed, the new one and the gone one are as they were.
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"12345678.JPG", "56345678.JPG", "DDDDDD78X345678.JPG"}));
+    // The box's cells are back as they were: the run's text in grey on black.
+    for (int r = 10; r <= 14; ++r) {
+        EXPECT_FALSE(result.screen.row(r).find("Quit") != std::string::npos) << r;
+        expect_colours(result.screen, r, 16, 1, kGrey, kBlack);
+    }
+    EXPECT_TRUE(result.screen.cursor_visible);
+    EXPECT_FALSE(result.screen.mouse_reporting);
+}
+
+struct NarrowCase {
+    const char* label;
+    int cols;
+    int frame_left, frame_right, quit_column;
+    std::vector<std::string> lines;  // the message's rows
+};
+void PrintTo(const NarrowCase& c, std::ostream* os) { *os << c.label; }
+
+class NarrowScreen : public FailureBox, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(NarrowScreen, WrapsTheMessage) {
+    const NarrowCase& c = GetParam();
+    e2e::Session session(substr_fault(25, c.cols));
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const Screen s = session.screen();
+    const int n = static_cast<int>(c.lines.size());
+    const int top = (25 - 4 - n) / 2;
+    EXPECT_EQ(row_text(s, top, c.frame_left, 1), "┌");
+    EXPECT_EQ(row_text(s, top, c.frame_right, 1), "┐");
+    for (int i = 0; i < n; ++i) EXPECT_NE(s.row(top + 1 + i).find(c.lines[static_cast<std::size_t>(i)]), std::string::npos) << i;
+    EXPECT_EQ(row_text(s, top + n + 2, c.quit_column, 6), " Quit ");
+    session.send("q");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, NarrowScreen,
+    ::testing::Values(NarrowCase{"Columns40", 40, 5, 33, 16, {"Error BASE/1110  Argument", "error: SUBSTR"}},
+                      NarrowCase{"Columns30", 30, 5, 24, 12, {"Error BASE/1110", "Argument error:", "SUBSTR"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A screen of 4 rows or fewer gets the text form: the message, the buttons in brackets, and a
+// letter that chooses one is echoed.
+TEST_F(FailureBox, TinyScreenGetsTheTextForm) {
+    e2e::Session session(substr_fault(4, 80));
+    ASSERT_TRUE(session.wait_until([](const Screen& s) { return all_text(s).find("(Quit)") != std::string::npos; },
+                                   std::chrono::seconds(10)));
+    session.send("q");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(all_text(result.screen).find(kSubstrMessage + " (Quit) q"), std::string::npos);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+// The directory gains a file between the first and the third listing: the first loop reads
+// past the name list at statement 46, after "-----> " was printed and before any rename.
+TEST_F(FailureBox, BoundFaultWhenTheDirectoryGainsAFile) {
+    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG"}) dir.write(name, name);
+    e2e::Session session(options(25, 80, "1+CCCCCC56X345678.JPG"));
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    EXPECT_TRUE(session.screen().contains("Error BASE/1132  Bound error: array access"));
+    session.send(" ");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, "\r\nError BASE/1132  Bound error: array access\r\nCalled from MAIN(46)  ");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}));
+    EXPECT_EQ(result.screen.row(6, true).substr(0, 7), "-----> ");  // the fault came after the arrow
+}
+
+// An Enter typed before the fault is in the type-ahead buffer and chooses Quit at once.
+TEST_F(FailureBox, EnterTypedEarlierChoosesQuitAtOnce) {
+    Options o = substr_fault(25, 80);
+    o.typed_ahead = "\r";
+    Result result = e2e::run(o);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+// Alt+C while the box waits: the cancel report names the box's routines, the handler, the
+// raising operation and the run; no failure report; exit status 0; the screen put back.
+TEST_F(FailureBox, CancelWhileTheBoxWaits) {
+    e2e::Session session(substr_fault(25, 80));
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send("\x1b" "c");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_bytes,
+              "\r\nCancelled at: ALERT (0) in frame\r\nDEFERROR (0) in frame\r\n(b)ERRORSYS (0) in frame\r\n"
+              "SUBSTR (0)\r\nMAIN (59) in fotoren\r\n");
+    EXPECT_FALSE(result.screen.contains("Quit"));
+    EXPECT_TRUE(result.screen.cursor_visible);
+}
+
+// Two buttons, through a test program whose named value appears at the third look.
+class TwoButtons : public FailureBox {
+protected:
+    Options retry_program() const {
+        Options o;
+        o.argv = {FRAME_TEST_PROGRAM, "missing-variable"};
+        o.working_directory = dir.path();
+        o.rows = 25;
+        o.cols = 80;
+        o.stderr_to = Stream::file;
+        return o;
+    }
+};
+
+const std::string kRetryMessage = "Error BASE/1003  Variable does not exist: NOME";
+
+// Layout: the message (46) widened by 4 is W = 50, B = 17, left = 13: " Quit " from column 32,
+// " Retry " from column 40.
+TEST_F(TwoButtons, TabShiftTabLettersAndEscMoveAndChoose) {
+    e2e::Session session(retry_program());
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    Screen s = session.screen();
+    EXPECT_EQ(row_text(s, 13, 32, 6), " Quit ");
+    EXPECT_EQ(row_text(s, 13, 40, 7), " Retry ");
+    expect_colours(s, 13, 32, 6, kBrightWhite, kBlue);
+    expect_colours(s, 13, 40, 7, kBrightWhite, kRed);
+
+    auto highlighted_after = [&](const std::string& keys, int from, int count) {
+        session.send(keys);
+        return session.wait_until([&](const Screen& now) { return now.cell(13, from).bg == kBlue; },
+                                  std::chrono::seconds(5)) &&
+               session.screen().cell(13, from + count - 1).bg == kBlue;
+    };
+    EXPECT_TRUE(highlighted_after("\t", 40, 7));
+    EXPECT_TRUE(highlighted_after("\t", 32, 6));
+    EXPECT_TRUE(highlighted_after("\x1b[Z", 40, 7));
+    EXPECT_TRUE(highlighted_after("\x1b[D", 32, 6));
+    EXPECT_TRUE(highlighted_after("\x1b[C", 40, 7));
+    // Esc is no answer: the box comes back, drawn afresh with Quit current.
+    EXPECT_TRUE(highlighted_after("\x1b", 32, 6));
+    EXPECT_TRUE(session.screen().contains(kRetryMessage));
+
+    session.send("\t\r");  // Retry: the value is looked up again, still missing, the box returns
+    ASSERT_TRUE(session.wait_until([&](const Screen& now) { return now.cell(13, 32).bg == kBlue; },
+                                   std::chrono::seconds(5)));
+    session.send("r");  // Retry by its letter: found at the third look
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_TRUE(result.screen.contains("found at the third look"));
+}
+
+// A left click on a button's text chooses it; a click on the space beside it does nothing.
+TEST_F(TwoButtons, ClickOnAButtonsTextChoosesIt) {
+    e2e::Session session(retry_program());
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send("\x1b[<0;38;14M\x1b[<0;38;14m");  // column 37: the space after "Quit"
+    session.send("\x1b[<0;39;14M\x1b[<0;39;14m");  // column 38: between the buttons
+    session.send("\x1b[<0;34;13M\x1b[<0;34;13m");  // row 12: above the buttons
+    session.send("\x1b[<0;34;14M\x1b[<0;34;14m");  // column 33: the Q of "Quit"
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Keys and interruption through the real fotoren in a pseudo-terminal: key polls every 65,536
+// elementary operations, Alt+C and SIGINT cancel with a report, other keys change nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+#include "e2e/temp_dir.h"
+
+namespace {
+
+using e2e::Options;
+using e2e::Result;
+using e2e::Stream;
+
+constexpr const char* kAltC = "\x1b" "c";
+
+class Keyboard : public ::testing::Test {
+protected:
+    Options options() const {
+        Options o;
+        o.argv = {FOTOREN_BINARY};
+        o.working_directory = dir.path();
+        o.stderr_to = Stream::file;
+        o.timeout = std::chrono::seconds(30);
+        return o;
+    }
+
+    // `count` pictures named P_NNNNNN_XXXXXXXXXX.JPG, whose new names differ from every old one.
+    void make_pictures(int count) const {
+        for (int i = 0; i < count; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
+            dir.write(name, name);
+        }
+    }
+
+    // How many files carry a new name; every file must carry its old or its new one.
+    int renamed() const {
+        int count = 0;
+        for (const std::string& name : dir.names()) {
+            const std::string contents = dir.read(name);
+            if (name == contents) continue;
+            EXPECT_EQ(name, contents.substr(6, 2) + contents.substr(9, 10)) << contents << " became " << name;
+            ++count;
+        }
+        return count;
+    }
+
+    e2e::TempDir dir;
+};
+
+void expect_terminal_handed_back(const Result& result) {
+    EXPECT_TRUE(result.exited) << "signal " << result.signal;
+    EXPECT_EQ(result.modes_before.c_lflag, result.modes_after.c_lflag);
+    EXPECT_EQ(result.modes_before.c_iflag, result.modes_after.c_iflag);
+    EXPECT_FALSE(result.screen.mouse_reporting);
+    EXPECT_TRUE(result.screen.cursor_visible);
+}
+
+// The first key poll falls on the start-up step's first operation, before the run prints.
+TEST_F(Keyboard, AltCTypedBeforeTheStartCancelsAtTheStartUpStep) {
+    make_pictures(2);
+    Options o = options();
+    o.typed_ahead = kAltC;
+    Result result = e2e::run(o);
+
+    expect_terminal_handed_back(result);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_bytes, "\r\nCancelled at: STARTUP (0) in frame\r\n");
+    EXPECT_FALSE(result.screen.contains("Carregando"));
+    EXPECT_EQ(renamed(), 0);
+}
+
+// The first poll takes the plain key into the type-ahead buffer; the next poll comes only
+// 65,536 operations later, more than a run of 1,073 names has.
+TEST_F(Keyboard, PendingAltCHasNoEffectOnARunTooShortForASecondPoll) {
+    make_pictures(1073);
+    Options o = options();
+    o.typed_ahead = std::string("x") + kAltC;
+    Result result = e2e::run(o);
+
+    expect_terminal_handed_back(result);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_EQ(renamed(), 1073);
+}
+
+// Second poll: run operation 65,529, the second operation of statement 59 for name 686.
+TEST_F(Keyboard, SecondPollCancelsInsideTheSubstringStatementOfName686) {
+    make_pictures(2000);
+    Options o = options();
+    o.typed_ahead = std::string("x") + kAltC;
+    Result result = e2e::run(o);
+
+    expect_terminal_handed_back(result);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_bytes, "\r\nCancelled at: MAIN (59) in fotoren\r\n");
+    EXPECT_EQ(renamed(), 685);
+}
+
+// SIGINT is Ctrl+Break: it sets the break flag, and the next key poll cancels. The run has
+// 19 polls; the signal comes as soon as the run has printed.
+TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
+    make_pictures(20000);
+    e2e::Session session(options());
+    ASSERT_TRUE(session.wait_until(
+        [&](const e2e::Screen&) { return session.output().find("Carregando") != std::string::npos; },
+        std::chrono::seconds(10)));
+    kill(session.pid(), SIGINT);
+    Result result = session.finish();
+
+    expect_terminal_handed_back(result);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.stderr_bytes.starts_with("\r\nCancelled at: MAIN (")) << result.stderr_bytes;
+    EXPECT_TRUE(result.stderr_bytes.ends_with(") in fotoren\r\n")) << result.stderr_bytes;
+    EXPECT_LT(renamed(), 20000);
+}
+
+// Ctrl+C (a key while the terminal is held), F1, Alt+D, arrows and a mouse click: kept for a
+// failure box that never comes; the run completes.
+TEST_F(Keyboard, OtherKeysChangeNothing) {
+    make_pictures(3000);
+    Options o = options();
+    o.typed_ahead = "\x03" "\x1bOP" "\x1b" "d" "\x1b[A\x1b[D" "\x1b[<0;5;5M\x1b[<0;5;5m" "q\r";
+    Result result = e2e::run(o);
+
+    expect_terminal_handed_back(result);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_EQ(renamed(), 3000);
+}
+
+}  // namespace
