@@ -51,7 +51,6 @@ public:
     // Between two sync points the console gets one device write; a crash in between may lose
     // what was written since the last one.
     void set_deferred(bool on) { deferred_ = on; }
-    bool deferred() const { return deferred_; }
     // The sync point of deferred sends: sends what is pending, unless a box is being batched.
     // Call it where the screen must be up to date: before an action that follows the printing
     // (each rename), before a key poll acts on a key, and before waiting for a key.

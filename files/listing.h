@@ -1,8 +1,8 @@
 // Listing the entries of a directory that match a file-name mask.
 #pragma once
 
+#include <functional>
 #include <optional>
-#include <vector>
 
 #include "core/value.h"
 
@@ -22,9 +22,9 @@ struct FoundEntry {
     EntryMarks marks;
 };
 
-// Every entry that the platform search yields for the mask, in its order; empty when the
-// search cannot start. Implemented once per platform.
-std::vector<FoundEntry> search_directory(const core::Text& mask);
+// Hands `each` every entry that the platform search yields for the mask, one at a time, in its
+// order; none when the search cannot start. Implemented once per platform.
+void search_directory(const core::Text& mask, const std::function<void(FoundEntry&)>& each);
 
 // The marks of the entry that `name` names now, as the search would give them; nothing when
 // there is no such entry. Implemented once per platform.
@@ -37,9 +37,10 @@ struct EntryRecord {
     core::Text name;
 };
 
-// Entries matching `mask`, less directories, hidden and system entries. Every name that did not
-// decode exactly is noted as lossy.
-std::vector<EntryRecord> DIRECTORY(const core::Text& mask);
+// Hands `each` the entries matching `mask`, less directories, hidden and system entries, one at
+// a time in listing order, so a listing holds one name at once whatever the directory's size.
+// Every name that did not decode exactly is noted as lossy.
+void DIRECTORY(const core::Text& mask, const std::function<void(EntryRecord&)>& each);
 
 // Count of matching entries; stores their names into `names` (when it is a list) at positions
 // 1 up to the smaller of its capacity and the count. A mask that is not text gives 0.

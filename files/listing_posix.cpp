@@ -52,21 +52,20 @@ FoundEntry found_entry(int dir_fd, const dirent& entry) {
 
 }  // namespace
 
-std::vector<FoundEntry> search_directory(const core::Text& mask) {
+void search_directory(const core::Text& mask, const std::function<void(FoundEntry&)>& each) {
     std::string encoded = encode_name(mask);
     std::size_t slash = encoded.rfind('/');
     std::string directory = slash == std::string::npos ? "." : encoded.substr(0, slash + 1);
     std::u32string pattern = text::decode_utf8(slash == std::string::npos ? encoded : encoded.substr(slash + 1));
 
-    std::vector<FoundEntry> found;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
-    if (!dir) return found;
+    if (!dir) return;
     // readdir ends with nullptr both at the end and on an error; either way the listing stops.
     while (const dirent* entry = readdir(dir.get())) {
         if (!matches(pattern, text::decode_utf8(entry->d_name))) continue;
-        found.push_back(found_entry(dirfd(dir.get()), *entry));
+        FoundEntry found = found_entry(dirfd(dir.get()), *entry);
+        each(found);
     }
-    return found;
 }
 
 std::optional<EntryMarks> marks_of(const core::Text& name) {

@@ -30,17 +30,16 @@ FoundEntry entry_of(const WIN32_FIND_DATAW& data) {
 
 }  // namespace
 
-std::vector<FoundEntry> search_directory(const core::Text& mask) {
-    std::vector<FoundEntry> found;
+void search_directory(const core::Text& mask, const std::function<void(FoundEntry&)>& each) {
     WIN32_FIND_DATAW data;
     HANDLE first = FindFirstFileW(encode_name(mask).c_str(), &data);
-    if (first == INVALID_HANDLE_VALUE) return found;
+    if (first == INVALID_HANDLE_VALUE) return;
     Search search(first);
     // FindNextFileW fails both at the end and on an error; either way the listing stops.
     do {
-        found.push_back(entry_of(data));
+        FoundEntry found = entry_of(data);
+        each(found);
     } while (FindNextFileW(search.get(), &data));
-    return found;
 }
 
 std::optional<EntryMarks> marks_of(const core::Text& name) {
