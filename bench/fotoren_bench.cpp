@@ -1,7 +1,8 @@
 // fotoren-bench [--fotoren PATH] [--fotoren-exe PATH]: fotoren beside the renamers it is
 // measured against, on tmpfs, each in a drained pseudo-terminal; its time per printed line on a
 // short and a tall terminal; the console writer alone; and the Windows build under Wine.
-// Every figure is the median of 5 rounds, the tools of a round run one after another.
+// Every figure is the median of 5 rounds, the tools of a round run one after another; CPU time
+// (user and system) is given beside wall time, as it varies less on a machine shared with others.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +40,7 @@ double median(std::vector<double> values) {
 
 struct Measured {
     double ms = 0;
+    double cpu_ms = 0;
     double bytes = 0;
     double rss_kib = 0;
     bool ok = true;
@@ -62,15 +64,16 @@ std::vector<Measured> measure(const std::vector<Tool>& tools, int count, const f
     }
     std::vector<Measured> out;
     for (const std::vector<PtyResult>& r : runs) {
-        std::vector<double> ms, bytes, rss;
+        std::vector<double> ms, cpu_ms, bytes, rss;
         bool ok = true;
         for (const PtyResult& one : r) {
             ms.push_back(one.ms);
+            cpu_ms.push_back(one.cpu_ms);
             bytes.push_back(static_cast<double>(one.bytes));
             rss.push_back(static_cast<double>(one.peak_rss_kib));
             ok = ok && one.exited_cleanly;
         }
-        out.push_back(Measured{median(ms), median(bytes), median(rss), ok});
+        out.push_back(Measured{median(ms), median(cpu_ms), median(bytes), median(rss), ok});
     }
     fs::remove_all(dir);
     return out;
@@ -85,10 +88,12 @@ void side_by_side(const std::vector<Tool>& tools, const fs::path& work, long fot
         const std::vector<Measured> m = measure(tools, count, work);
         std::printf("\n%d names, tmpfs, drained 80x24 pseudo-terminal, median of %d interleaved rounds\n", count,
                     kRounds);
-        std::printf("%-26s %10s %9s %12s %10s\n", "tool", "wall ms", "ratio", "bytes sent", "peak RSS");
+        std::printf("%-26s %10s %7s %10s %7s %12s %10s\n", "tool", "wall ms", "ratio", "CPU ms", "ratio", "bytes sent",
+                    "peak RSS");
         for (std::size_t t = 0; t < tools.size(); ++t)
-            std::printf("%-26s %10.1f %9.2f %12.0f %7.1f MiB%s\n", tools[t].name.c_str(), m[t].ms, m[t].ms / m[0].ms,
-                        m[t].bytes, m[t].rss_kib / 1024, m[t].ok ? "" : "  (failed)");
+            std::printf("%-26s %10.1f %7.2f %10.1f %7.2f %12.0f %7.1f MiB%s\n", tools[t].name.c_str(), m[t].ms,
+                        m[t].ms / m[0].ms, m[t].cpu_ms, m[t].cpu_ms / m[0].cpu_ms, m[t].bytes, m[t].rss_kib / 1024,
+                        m[t].ok ? "" : "  (failed)");
         const double names_bytes = 19.0 * count, growth_kib = m[0].rss_kib - static_cast<double>(fotoren_idle_rss_kib);
         std::printf("fotoren's peak RSS above its idle %.1f MiB: %.1f MiB (bound: 3 x %.1f MiB of names + 2 MiB = %.1f MiB)\n",
                     static_cast<double>(fotoren_idle_rss_kib) / 1024, growth_kib / 1024, names_bytes / 1048576,

@@ -73,6 +73,8 @@ PtyResult run_in_pty(const PtyRun& run) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    auto ms_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000; };
+    result.cpu_ms = ms_of(usage.ru_utime) + ms_of(usage.ru_stime);
     result.peak_rss_kib = usage.ru_maxrss;
     result.exited_cleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     close(master);
