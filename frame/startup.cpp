@@ -20,7 +20,8 @@ void on_allocation_failure() { core::unrecoverable_error(kOutOfMemory); }
 constexpr std::size_t kMaxProgramPath = 259;
 
 // The frame's own routine between writer start and the start routine: the first code that
-// counts elementary operations, and where the failure handler is put in force.
+// counts elementary operations (eight, the last of them the call that puts the failure handler
+// in force), so the process's first key poll falls on its first operation.
 void run_start_up_step() {
     core::Activation step("STARTUP", kFrameModule);
     core::operations(7);
