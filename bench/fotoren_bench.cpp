@@ -174,12 +174,12 @@ void wine_figures(const bench::WineSetup& setup) {
         std::printf("skipped: %s\n", problem.c_str());
         return;
     }
-    const int files = 200;
+    const int files = 1000;  // enough lines that a busy machine moves the median little
     std::vector<bench::WineCase> cases;
     for (int rows : {300, 9001})
         for (int count : {0, files}) cases.push_back({std::to_string(rows) + "-" + std::to_string(count), rows, count});
     auto times = bench::time_under_wine(setup, cases, kRounds);
-    std::printf("%-12s %12s %12s %12s %12s\n", "buffer", "0 names ms", "200 names ms", "ms/line", "vs 300 rows");
+    std::printf("%-12s %12s %12s %12s %12s\n", "buffer", "0 names ms", "1000 names ms", "ms/line", "vs 300 rows");
     double short_per_line = 0;
     for (int rows : {300, 9001}) {
         const double idle = median(times[std::to_string(rows) + "-0"]);

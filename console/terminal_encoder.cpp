@@ -31,9 +31,19 @@ void TerminalEncoder::put(int row, int col, const DeviceCell* cells, int count) 
         row_known_ = row;
         std::fill(row_cells_.begin(), row_cells_.end(), DeviceCell{kUnknownUnit, 0});
     }
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count;) {
         set_colour(cells[i].colour);
-        append_glyph(out_, cells[i].unit);
+        // Printable ASCII, the usual text, goes out as it is, a run at a time.
+        int end = i;
+        while (end < count && cells[end].colour == cells[i].colour && cells[end].unit >= 0x20 && cells[end].unit < 0x7F)
+            ++end;
+        if (end == i) {
+            append_glyph(out_, cells[i++].unit);
+            continue;
+        }
+        const std::size_t at = out_.size();
+        out_.resize(at + static_cast<std::size_t>(end - i));
+        for (char* byte = out_.data() + at; i < end; ++i) *byte++ = static_cast<char>(cells[i].unit);
     }
     std::copy_n(cells, std::min(count, cols_ - col), row_cells_.begin() + col);
     at_.col += count;

@@ -8,6 +8,8 @@ namespace console {
 
 namespace {
 constexpr char kBell = 0x07, kBackspace = 0x08, kLineFeed = 0x0A, kCarriageReturn = 0x0D;
+
+bool acts(char byte) { return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn; }
 }  // namespace
 
 Writer::Writer(std::unique_ptr<Device> device) : device_(std::move(device)) {
@@ -143,13 +145,13 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
     cursor_.row = std::min(cursor_.row, last_row);
     cursor_.col = std::min(cursor_.col, last_col);
 
+    const bool acting = control == ControlBytes::act;
     Point work = cursor_;
     std::string& chunk = chunk_;
     chunk.clear();
     bool display = false, bell = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char byte = bytes[i];
-        switch (control == ControlBytes::act ? byte : '\0') {
+        switch (acting ? bytes[i] : '\0') {
             case kBell:
                 bell = display = true;
                 break;
@@ -183,15 +185,22 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
                     ++work.row;
                 }
                 break;
-            default:
-                chunk += byte;
-                if (++work.col > last_col) {
+            default: {
+                // The bytes that only take a cell go in as a run, up to the row's end or a full chunk.
+                const std::size_t room = std::min(static_cast<std::size_t>(last_col - work.col + 1), kChunk - chunk.size());
+                std::size_t run = 1;
+                while (run < room && i + run < bytes.size() && !(acting && acts(bytes[i + run]))) ++run;
+                chunk.append(bytes.substr(i, run));
+                i += run - 1;
+                work.col += static_cast<int>(run);
+                if (work.col > last_col) {
                     work.col = 0;
                     ++work.row;
                     display = true;
                 } else if (chunk.size() >= kChunk) {
                     display = true;
                 }
+            }
         }
         if (display || i + 1 == bytes.size()) {
             if (!chunk.empty()) write_cells(cursor_.row, cursor_.col, chunk, colour_, false);
@@ -280,12 +289,13 @@ void Writer::send_row(int row) {
             continue;
         }
         const int start = c;
-        span_.clear();
-        for (; c <= last && sent[c].state != SentCell::State::unknown; ++c) {
-            span_.push_back(DeviceCell{text::cell_from_byte(cells[c].byte), cells[c].colour});
-            sent[c] = SentCell{SentCell::State::sent, cells[c]};
+        while (c <= last && sent[c].state != SentCell::State::unknown) ++c;
+        span_.resize(static_cast<std::size_t>(c - start));
+        for (int k = start; k < c; ++k) {
+            span_[static_cast<std::size_t>(k - start)] = DeviceCell{text::cell_from_byte(cells[k].byte), cells[k].colour};
+            sent[k] = SentCell{SentCell::State::sent, cells[k]};
         }
-        if (device_live()) device_->put(row, start, span_.data(), static_cast<int>(span_.size()));
+        if (device_live()) device_->put(row, start, span_.data(), c - start);
     }
 }
 
