@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <string_view>
 
 #include "files/listing.h"
 #include "files/names_posix.h"
@@ -17,12 +18,23 @@ namespace {
 
 char32_t fold(char32_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
+char32_t character(char ascii) { return static_cast<unsigned char>(ascii); }
+char32_t character(char32_t decoded) { return decoded; }
+
+bool is_ascii(std::string_view bytes) {
+    for (char byte : bytes)
+        if (static_cast<unsigned char>(byte) >= 0x80) return false;
+    return true;
+}
+
 // `*` matches any run of characters, `?` exactly one; iterative with one backtrack point.
-bool matches(const std::u32string& pattern, const std::u32string& name) {
+// `name` holds characters: an ASCII name's bytes as they are, any other name decoded.
+template <typename Characters>
+bool matches(const std::u32string& pattern, const Characters& name) {
     if (pattern == U"*.*") return true;  // Windows' "every name", dots or not
     std::size_t p = 0, n = 0, star = std::u32string::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == U'?' || fold(pattern[p]) == fold(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == U'?' || fold(pattern[p]) == fold(character(name[n])))) {
             ++p, ++n;
         } else if (p < pattern.size() && pattern[p] == U'*') {
             star = p++, resume = n;
@@ -43,10 +55,11 @@ bool is_directory(int dir_fd, const dirent& entry) {
     return fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-FoundEntry found_entry(int dir_fd, const dirent& entry) {
+// An ASCII name is its own text; any other is decoded, and exact when it encodes back the same.
+FoundEntry found_entry(int dir_fd, const dirent& entry, bool ascii) {
     const std::string_view on_disk = entry.d_name;
-    core::Text name = decode_name(on_disk);
-    const bool exact = encode_name(name) == on_disk;
+    core::Text name = ascii ? core::Text(on_disk.substr(0, kMaxNameText)) : decode_name(on_disk);
+    const bool exact = ascii ? on_disk.size() <= kMaxNameText : encode_name(name) == on_disk;
     return FoundEntry{std::move(name), exact, EntryMarks{is_directory(dir_fd, entry), on_disk[0] == '.', false}};
 }
 
@@ -62,8 +75,10 @@ void search_directory(const core::Text& mask, const std::function<void(FoundEntr
     if (!dir) return;
     // readdir ends with nullptr both at the end and on an error; either way the listing stops.
     while (const dirent* entry = readdir(dir.get())) {
-        if (!matches(pattern, text::decode_utf8(entry->d_name))) continue;
-        FoundEntry found = found_entry(dirfd(dir.get()), *entry);
+        const std::string_view on_disk = entry->d_name;
+        const bool ascii = is_ascii(on_disk);
+        if (!(ascii ? matches(pattern, on_disk) : matches(pattern, text::decode_utf8(on_disk)))) continue;
+        FoundEntry found = found_entry(dirfd(dir.get()), *entry, ascii);
         each(found);
     }
 }
