@@ -12,9 +12,9 @@
 #include <string>
 
 #include "console/print.h"
-#include "core/fault.h"
 #include "core/unrecoverable.h"
 #include "frame/startup.h"
+#include "programs/missing_variable.h"
 #include "core/machine.h"
 
 namespace {
@@ -98,17 +98,8 @@ core::Value out_of_memory(const core::List&) {
     return static_cast<double>(reinterpret_cast<std::uintptr_t>(never));
 }
 
-// Reads a named value that is there only at the third look: each look that finds nothing
-// raises the fault that permits Retry, and the read looks again while the answer is Retry.
-core::Value missing_variable(const core::List&) {
-    core::Activation routine("MAIN", kModule);
-    routine.at(12);
-    core::Fault fault = core::Fault::missing_variable("NOME");
-    for (int look = 1; look < 3; ++look)
-        if (core::raise(fault).kind != core::Decision::retry) throw core::Quitting{};
-    console::QOUT({"found at the third look"});
-    return core::Empty{};
-}
+// The named value found only at the third look.
+core::Value missing_variable(const core::List&) { return test_programs::read_missing_variable(kModule); }
 
 // Prints, waits until a file named "go" appears, then prints a line longer than most windows.
 core::Value print_after_go(const core::List&) {

@@ -12,10 +12,9 @@
 #include <fstream>
 
 #include "app/run.h"
-#include "console/print.h"
-#include "core/fault.h"
 #include "core/machine.h"
 #include "frame/startup.h"
+#include "programs/missing_variable.h"
 
 namespace {
 
@@ -48,15 +47,7 @@ core::Value racing_run(const core::List& arguments) {
     return app::MAIN(arguments);
 }
 
-core::Value missing_variable(const core::List&) {
-    core::Activation routine("MAIN", "fault_program");
-    routine.at(12);
-    core::Fault fault = core::Fault::missing_variable("NOME");
-    for (int look = 1; look < 3; ++look)
-        if (core::raise(fault).kind != core::Decision::retry) throw core::Quitting{};
-    console::QOUT({"found at the third look"});
-    return core::Empty{};
-}
+core::Value missing_variable(const core::List&) { return test_programs::read_missing_variable("fault_program"); }
 
 }  // namespace
 
