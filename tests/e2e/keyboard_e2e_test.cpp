@@ -76,32 +76,36 @@ TEST_F(Keyboard, AltCTypedBeforeTheStartCancelsAtTheStartUpStep) {
     EXPECT_EQ(renamed(), 0);
 }
 
-// The first poll takes the plain key into the type-ahead buffer; the next poll comes only
-// 65,536 operations later, more than a run of 1,073 names has.
-TEST_F(Keyboard, PendingAltCHasNoEffectOnARunTooShortForASecondPoll) {
-    make_pictures(1073);
+// A plain key, then Alt+C, before the start: the first poll takes the plain key into the
+// type-ahead buffer, so Alt+C waits for the second poll, 65,536 operations later. A run of 1,073
+// names has fewer; in a run of 2,000 it is run operation 65,529, the second operation of
+// statement 59 for name 686.
+struct PendingCase {
+    int names;
+    std::string report;
+    int renamed;
+};
+void PrintTo(const PendingCase& c, std::ostream* os) { *os << c.names << " names"; }
+
+class AltCPending : public Keyboard, public ::testing::WithParamInterface<PendingCase> {};
+
+TEST_P(AltCPending, ActsAtTheSecondPoll) {
+    const PendingCase& c = GetParam();
+    make_pictures(c.names);
     Options o = options();
     o.typed_ahead = std::string("x") + kAltC;
     Result result = e2e::run(o);
 
     expect_terminal_handed_back(result);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.stderr_bytes, "");
-    EXPECT_EQ(renamed(), 1073);
+    EXPECT_EQ(result.stderr_bytes, c.report);
+    EXPECT_EQ(renamed(), c.renamed);
 }
 
-// Second poll: run operation 65,529, the second operation of statement 59 for name 686.
-TEST_F(Keyboard, SecondPollCancelsInsideTheSubstringStatementOfName686) {
-    make_pictures(2000);
-    Options o = options();
-    o.typed_ahead = std::string("x") + kAltC;
-    Result result = e2e::run(o);
-
-    expect_terminal_handed_back(result);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.stderr_bytes, "\r\nCancelled at: MAIN (59) in fotoren\r\n");
-    EXPECT_EQ(renamed(), 685);
-}
+INSTANTIATE_TEST_SUITE_P(E2e, AltCPending,
+                         ::testing::Values(PendingCase{1073, "", 1073},
+                                           PendingCase{2000, "\r\nCancelled at: MAIN (59) in fotoren\r\n", 685}),
+                         [](const auto& info) { return "Names" + std::to_string(info.param.names); });
 
 // SIGINT is Ctrl+Break: it sets the break flag, and the next key poll cancels. The signal comes
 // while the run is blocked writing to a terminal that is not read yet, so surely mid-run.
