@@ -1,6 +1,6 @@
 #include "files/listing.h"
 
-#include "files/lossy_names.h"
+#include "files/refused_names.h"
 
 namespace files {
 
@@ -11,7 +11,10 @@ void DIRECTORY(const core::Text& mask, const std::function<void(EntryRecord&)>& 
     if (search_mask.empty() || search_mask.back() == '\\' || search_mask.back() == ':') search_mask += "*.*";
     search_directory(search_mask, [&](FoundEntry& entry) {
         if (!entry.exact) note_lossy_name(entry.name);
-        if (passed_over(entry.marks)) return;
+        if (passed_over(entry.marks)) {
+            note_passed_over_name(entry.name);
+            return;
+        }
         EntryRecord record{std::move(entry.name)};
         each(record);
     });

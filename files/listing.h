@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include "core/value.h"
 
@@ -26,10 +25,6 @@ struct FoundEntry {
 // order; none when the search cannot start. Implemented once per platform.
 void search_directory(const core::Text& mask, const std::function<void(FoundEntry&)>& each);
 
-// The marks of the entry that `name` names now, as the search would give them; nothing when
-// there is no such entry. Implemented once per platform.
-std::optional<EntryMarks> marks_of(const core::Text& name);
-
 // Directories, hidden and system entries are never listed.
 bool passed_over(const EntryMarks& marks);
 
@@ -39,7 +34,8 @@ struct EntryRecord {
 
 // Hands `each` the entries matching `mask`, less directories, hidden and system entries, one at
 // a time in listing order, so a listing holds one name at once whatever the directory's size.
-// Every name that did not decode exactly is noted as lossy.
+// Every name that did not decode exactly, and every one passed over, is noted as refused for
+// renaming.
 void DIRECTORY(const core::Text& mask, const std::function<void(EntryRecord&)>& each);
 
 // Count of matching entries; stores their names into `names` (when it is a list) at positions

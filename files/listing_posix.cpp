@@ -83,16 +83,4 @@ void search_directory(const core::Text& mask, const std::function<void(FoundEntr
     }
 }
 
-std::optional<EntryMarks> marks_of(const core::Text& name) {
-    const std::string path = encode_name(name);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
-    const std::size_t slash = path.rfind('/');
-    const bool hidden = path[slash == std::string::npos ? 0 : slash + 1] == '.';
-    // Followed through a link, as the listing does.
-    const bool directory =
-        S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-    return EntryMarks{directory, hidden, false};
-}
-
 }  // namespace files

@@ -42,10 +42,4 @@ void search_directory(const core::Text& mask, const std::function<void(FoundEntr
     } while (FindNextFileW(search.get(), &data));
 }
 
-std::optional<EntryMarks> marks_of(const core::Text& name) {
-    const DWORD attributes = GetFileAttributesW(encode_name(name).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    return marks_from(attributes);
-}
-
 }  // namespace files

@@ -1,7 +1,6 @@
 #include "files/rename.h"
 
-#include "files/listing.h"
-#include "files/lossy_names.h"
+#include "files/refused_names.h"
 
 namespace files {
 
@@ -9,17 +8,11 @@ namespace {
 
 int file_error_code = 0;
 constexpr int kFileNotFound = 2;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidName = 123;
 
-// The file error code of the rename, checked against what the listing knows first: a text from
-// a lossy decoding would reach another entry than the listed one, or none, and an entry that
-// the listing passes over is not for renaming.
+// The file error code of the rename, checked against what the listings found first.
 int rename_listed(const core::Text& from, const core::Text& to) {
-    if (is_lossy_name(from)) return kInvalidName;
-    std::optional<EntryMarks> marks = marks_of(from);
-    if (marks && passed_over(*marks)) return kAccessDenied;
-    return rename_entry(from, to);
+    const int refusal = refusal_of(from);
+    return refusal != 0 ? refusal : rename_entry(from, to);
 }
 
 }  // namespace

@@ -196,12 +196,14 @@ TEST_F(InTempDir, RenameFromALossyDecodingNeverTouchesTheDisk) {
     }
 }
 
-// Directories (also through a link) and hidden entries are never listed, so never renamed.
+// Directories (also through a link) and hidden entries are never listed, so never renamed, also
+// when they are named to the rename directly after a listing passed over them.
 TEST_F(InTempDir, RenameNeverActsOnAnEntryTheListingPassesOver) {
     fs::create_directory("folder.JPG");
     fs::create_directory_symlink("folder.JPG", "link.JPG");
     make(".hidden.JPG", "hidden");
     const std::vector<std::string> before = entries_here();
+    ASSERT_EQ(files::ADIR("*.JPG"), 0);
     for (const char* name : {"folder.JPG", "link.JPG", ".hidden.JPG"}) {
         EXPECT_EQ(files::FRENAME(name, "renamed"), -1) << name;
         EXPECT_EQ(files::FERROR(), 5) << name;
