@@ -27,25 +27,42 @@ bool is_ascii(std::string_view bytes) {
     return true;
 }
 
+template <typename Characters>
+bool same(char32_t wanted, const Characters& name, std::size_t n) {
+    return wanted == U'?' || fold(wanted) == fold(character(name[n]));
+}
+
 // `*` matches any run of characters, `?` exactly one; iterative with one backtrack point.
 // `name` holds characters: an ASCII name's bytes as they are, any other name decoded.
 template <typename Characters>
 bool matches(const std::u32string& pattern, const Characters& name) {
     if (pattern == U"*.*") return true;  // Windows' "every name", dots or not
+    // What follows the last `*` can only match the name's end: checked there first, it settles
+    // the usual "*.JPG" at once, and the rest of the pattern is matched against the rest.
+    std::size_t pattern_end = pattern.size(), name_end = name.size();
+    if (const std::size_t last_star = pattern.rfind(U'*'); last_star != std::u32string::npos) {
+        const std::size_t tail = pattern.size() - last_star - 1;
+        if (tail > name.size()) return false;
+        pattern_end = last_star + 1;
+        name_end = name.size() - tail;
+        for (std::size_t i = 0; i < tail; ++i)
+            if (!same(pattern[pattern_end + i], name, name_end + i)) return false;
+    }
     std::size_t p = 0, n = 0, star = std::u32string::npos, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == U'?' || fold(pattern[p]) == fold(character(name[n])))) {
+    while (n < name_end) {
+        if (p < pattern_end && pattern[p] != U'*' && same(pattern[p], name, n)) {
             ++p, ++n;
-        } else if (p < pattern.size() && pattern[p] == U'*') {
+        } else if (p < pattern_end && pattern[p] == U'*') {
             star = p++, resume = n;
+            if (p == pattern_end) return true;  // a closing `*` takes whatever is left
         } else if (star != std::u32string::npos) {
             p = star + 1, n = ++resume;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == U'*') ++p;
-    return p == pattern.size();
+    while (p < pattern_end && pattern[p] == U'*') ++p;
+    return p == pattern_end;
 }
 
 bool is_directory(int dir_fd, const dirent& entry) {

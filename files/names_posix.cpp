@@ -15,10 +15,17 @@ core::Text decode_name(std::string_view utf8) {
 }
 
 std::string encode_name(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
     std::string out;
-    for (char byte : name) {
-        if (byte == '\0') break;
-        text::append_utf8(out, text::unicode_from_name_byte(static_cast<std::uint8_t>(byte)));
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        // ASCII is the same in both, so it goes over a run at a time.
+        std::size_t run = i;
+        while (run < name.size() && static_cast<std::uint8_t>(name[run]) < 0x80) ++run;
+        out.append(name.substr(i, run - i));
+        if (run == name.size()) break;
+        text::append_utf8(out, text::unicode_from_name_byte(static_cast<std::uint8_t>(name[run])));
+        i = run + 1;
     }
     return out;
 }

@@ -61,12 +61,16 @@ TEST_F(InTempDir, ListingMatchesMaskIgnoringCaseAndPassesOverHiddenAndDirectorie
 }
 
 TEST_F(InTempDir, ListingMasksAndWildcards) {
-    for (const char* name : {"ab.JPG", "abc.JPG", "x.txt"}) make(name);
+    for (const char* name : {"ab.JPG", "abc.JPG", "x.txt", "s*b.JPG"}) make(name);
     fs::create_directory("sub");
     make("sub/in.JPG");
     EXPECT_EQ(listed("a?.JPG"), (Names{"ab.JPG"}));
     EXPECT_EQ(listed("a*c.*"), (Names{"abc.JPG"}));
-    EXPECT_EQ(listed(""), (Names{"ab.JPG", "abc.JPG", "x.txt"}));  // empty mask: every entry
+    EXPECT_EQ(listed("*b*.JP?"), (Names{"ab.JPG", "abc.JPG", "s*b.JPG"}));
+    EXPECT_EQ(listed("*c.JPG"), (Names{"abc.JPG"}));
+    EXPECT_EQ(listed("s*.JPG"), (Names{"s*b.JPG"}));  // a "*" in the name is one more character
+    EXPECT_EQ(listed("*.JPGX"), Names{});
+    EXPECT_EQ(listed(""), (Names{"ab.JPG", "abc.JPG", "s*b.JPG", "x.txt"}));  // empty mask: every entry
     EXPECT_EQ(listed("sub/*.JPG"), (Names{"in.JPG"}));             // names come without the directory
     EXPECT_EQ(listed("missing/*.JPG"), Names{});
     EXPECT_EQ(listed(Value(3.0)), Names{});                         // a mask that is not text
