@@ -61,12 +61,18 @@ constexpr std::array<std::uint8_t, kHighestCp437 + 1> make_cp437_reverse() {
 
 constexpr auto kCp437Reverse = make_cp437_reverse();
 
+constexpr std::array<char16_t, 256> make_cells() {
+    std::array<char16_t, 256> cells{};
+    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+        const char16_t unit = cp437_entry(byte);
+        cells[byte] = unit != 0 ? unit : kControlGlyphs[byte];
+    }
+    return cells;
+}
+
 }  // namespace
 
-char16_t cell_from_byte(std::uint8_t byte) {
-    char16_t unit = cp437_entry(byte);
-    return unit != 0 ? unit : kControlGlyphs[byte];
-}
+constinit const std::array<char16_t, 256> kCellOfByte = make_cells();
 
 std::uint8_t byte_from_cell(char16_t unit) {
     if (unit <= kHighestCp437 && kCp437Reverse[unit] != 0) return kCp437Reverse[unit];

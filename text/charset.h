@@ -2,12 +2,17 @@
 // single-byte name character set used where the platform has no ANSI code page (Windows-1252).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace text {
 
-// Byte of console text -> UTF-16 code unit of its cell; never zero.
-char16_t cell_from_byte(std::uint8_t byte);
+// The code unit of each byte's cell, indexed by the byte.
+extern const std::array<char16_t, 256> kCellOfByte;
+
+// Byte of console text -> UTF-16 code unit of its cell; never zero. Inline, as the writer asks
+// it for every cell it sends.
+inline char16_t cell_from_byte(std::uint8_t byte) { return kCellOfByte[byte]; }
 
 // Code unit read from the console (or typed) -> byte: the code page 437 byte where the set has
 // the character, the code unit itself up to U+00FF, "?" above.
