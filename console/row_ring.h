@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "console/blank_row.h"
+
 namespace console {
 
 template <typename T>
@@ -43,7 +45,7 @@ public:
     // `count` rows of `fill` come in at the bottom.
     void scroll_up(int count, const T& fill) {
         origin_ = slot(count % rows_);
-        for (int r = rows_ - count; r < rows_; ++r) std::fill_n(row(r), cols_, fill);
+        for (int r = rows_ - count; r < rows_; ++r) blank_.fill(row(r), cols_, fill);
     }
 
 private:
@@ -54,6 +56,7 @@ private:
     int rows_ = 0, cols_ = 0;
     int origin_ = 0;  // the slot of the top row
     std::vector<T> cells_;
+    BlankRow<T> blank_;
 };
 
 }  // namespace console

@@ -29,7 +29,7 @@ void TerminalEncoder::put(int row, int col, const DeviceCell* cells, int count) 
     go_to(Point{row, col});
     if (row != row_known_) {
         row_known_ = row;
-        std::fill(row_cells_.begin(), row_cells_.end(), DeviceCell{kUnknownUnit, 0});
+        blank_row_.fill(row_cells_.data(), cols_, DeviceCell{kUnknownUnit, 0});
     }
     for (int i = 0; i < count;) {
         set_colour(cells[i].colour);
@@ -57,7 +57,7 @@ void TerminalEncoder::scroll_up(int rows, DeviceCell fill) {
     for (int i = 0; i < rows; ++i) append_line_break();
     at_ = Point{rows_ - 1, 0};
     row_known_ = rows_ - 1;
-    std::fill(row_cells_.begin(), row_cells_.end(), fill);
+    blank_row_.fill(row_cells_.data(), cols_, fill);
 }
 
 void TerminalEncoder::set_cursor_visible(bool visible) {

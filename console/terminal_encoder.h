@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/blank_row.h"
 #include "console/device.h"
 #include "console/glyph_spelling.h"
 
@@ -58,6 +59,7 @@ private:
     // scrolled it in; kUnknownUnit where it did not.
     int row_known_ = -1;
     std::vector<DeviceCell> row_cells_;
+    BlankRow<DeviceCell> blank_row_;
 };
 
 }  // namespace console

@@ -13,6 +13,12 @@
 #include "console/win32_hand_back.h"
 #include "console/row_ring.h"
 
+// Cells of the console image compare by glyph and attribute; the ring's blank row needs it. In
+// the global namespace, where lookup finds it for the Windows type.
+static bool operator==(const CHAR_INFO& a, const CHAR_INFO& b) {
+    return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+}
+
 namespace console {
 
 namespace {

@@ -1,6 +1,7 @@
 #include "console/writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/charset.h"
 
@@ -24,11 +25,12 @@ Writer::Writer(std::unique_ptr<Device> device) : device_(std::move(device)) {
 
 Writer::~Writer() { release(); }
 
-void Writer::touch_row(int row) {
-    const std::size_t slot = static_cast<std::size_t>(model_.slot(row));
-    if (row_changed_[slot]) return;
-    row_changed_[slot] = true;
-    changed_slots_.push_back(static_cast<int>(slot));
+void Writer::touch_row(int row, int first, int last) {
+    const int slot = model_.slot(row);
+    ChangedColumns& changed = changed_columns_[static_cast<std::size_t>(slot)];
+    if (!changed.any()) changed_slots_.push_back(slot);
+    changed.first = std::min(changed.first, first);
+    changed.last = std::max(changed.last, std::min(last, cols() - 1));
 }
 
 void Writer::resize(int rows, int cols) {
@@ -38,7 +40,7 @@ void Writer::resize(int rows, int cols) {
         std::copy_n(model_.row(r), std::min(cols, model_.cols()), model.row(r));
     model_ = std::move(model);
     sent_.assign(rows, cols, SentCell{});
-    row_changed_.assign(static_cast<std::size_t>(rows), false);
+    changed_columns_.assign(static_cast<std::size_t>(rows), ChangedColumns{});
     changed_slots_.clear();
     for (int r = 0; r < rows; ++r) touch_row(r);
     any_altered_ = false;
@@ -93,7 +95,7 @@ void Writer::write_cells(int row, int col, std::string_view bytes, std::uint8_t 
         SentCell& s = sent[col + i];
         if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered) s.state = SentCell::State::unsent;
     }
-    if (count > 0) touch_row(row);
+    if (count > 0) touch_row(row, col, col + count - 1);
 }
 
 // The console's own scroll keeps earlier output in a terminal's history and costs a line feed
@@ -188,8 +190,9 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
             default: {
                 // The bytes that only take a cell go in as a run, up to the row's end or a full chunk.
                 const std::size_t room = std::min(static_cast<std::size_t>(last_col - work.col + 1), kChunk - chunk.size());
-                std::size_t run = 1;
-                while (run < room && i + run < bytes.size() && !(acting && acts(bytes[i + run]))) ++run;
+                const std::size_t limit = std::min(room, bytes.size() - i);
+                std::size_t run = acting ? 1 : limit;
+                while (run < limit && !acts(bytes[i + run])) ++run;
                 chunk.append(bytes.substr(i, run));
                 i += run - 1;
                 work.col += static_cast<int>(run);
@@ -248,7 +251,7 @@ void Writer::copy_back(const Rect& area, const std::vector<Cell>& cells) {
             SentCell& s = sent_.at(r, c);
             if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered) s.state = SentCell::State::unsent;
         }
-        touch_row(r);
+        touch_row(r, area.left, area.right);
     }
 }
 
@@ -264,24 +267,21 @@ void Writer::move_cursor(Point position) {
 // The flagged rows, top to bottom.
 void Writer::send_changed_cells() {
     if (changed_slots_.empty()) return;
-    for (int& slot : changed_slots_) {
-        row_changed_[static_cast<std::size_t>(slot)] = false;
-        slot = model_.row_of_slot(slot);
-    }
+    for (int& slot : changed_slots_) slot = model_.row_of_slot(slot);
     std::sort(changed_slots_.begin(), changed_slots_.end());
-    for (int row : changed_slots_) send_row(row);
+    for (int row : changed_slots_)
+        send_row(row, std::exchange(changed_columns_[static_cast<std::size_t>(model_.slot(row))], ChangedColumns{}));
     changed_slots_.clear();
 }
 
-// From the first to the last cell that differs from the sent copy, less the cells the console
-// showed unread and still shows.
-void Writer::send_row(int row) {
+// Within the changed columns, from the first to the last cell that differs from the sent copy,
+// less the cells the console showed unread and still shows.
+void Writer::send_row(int row, ChangedColumns columns) {
     const Cell* cells = model_.row(row);
     SentCell* sent = sent_.row(row);
-    int first = 0;
-    while (first < cols() && !due(sent[first], cells[first])) ++first;
-    if (first == cols()) return;
-    int last = cols() - 1;
+    int first = columns.first, last = std::min(columns.last, cols() - 1);
+    while (first <= last && !due(sent[first], cells[first])) ++first;
+    if (first > last) return;
     while (!due(sent[last], cells[last])) --last;
     for (int c = first; c <= last;) {
         if (sent[c].state == SentCell::State::unknown) {

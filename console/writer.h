@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,7 @@ private:
         };
         State state = State::unsent;
         Cell cell;
+        bool operator==(const SentCell&) const = default;
     };
     static bool due(const SentCell& sent, const Cell& cell) {
         return sent.state == SentCell::State::unsent || (sent.state == SentCell::State::sent && sent.cell != cell);
@@ -115,18 +117,25 @@ private:
     void write_cells(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame);
     void scroll_up(int rows);
     void resend_altered_cells();
+    // The columns of a row that changed since the last send: none while `first > last`.
+    struct ChangedColumns {
+        int first = std::numeric_limits<int>::max();
+        int last = -1;
+        bool any() const { return first <= last; }
+    };
     void send_changed_cells();
-    void send_row(int row);
-    void touch_row(int row);
+    void send_row(int row, ChangedColumns columns);
+    // Flags columns `first` to `last` of `row`, the whole row by default, for the next send.
+    void touch_row(int row, int first = 0, int last = std::numeric_limits<int>::max());
 
     std::unique_ptr<Device> device_;
     bool device_lost_ = false;  // the console stopped answering; the model goes on alone
 
     RowRing<Cell> model_;
     RowRing<SentCell> sent_;
-    // Flags of the model's rows that changed since the last send, by ring slot, and the slots
-    // flagged, so a send visits those rows only.
-    std::vector<bool> row_changed_;
+    // The columns of the model's rows that changed since the last send, by ring slot, and the
+    // slots flagged, so a send visits those rows and columns only.
+    std::vector<ChangedColumns> changed_columns_;
     std::vector<int> changed_slots_;
     bool any_altered_ = false;  // some sent cell may be `altered`
 
