@@ -95,32 +95,29 @@ core::Value raises_again(core::Fault& fault) {
     return false;
 }
 
+struct UnusableHandler {
+    core::ErrorBlock block;
+    const char* report;
+    const char* why;
+};
+
 TEST(UnrecoverableFaults, HandlersThatCannotBeUsed) {
     core::Fault f = core::Fault::bound_error("array access", {});
-    EXPECT_EXIT(
-        {
-            core::set_unrecoverable_handler(report_code);
-            core::ERRORBLOCK(core::ErrorBlock{});
-            core::raise(f);
-        },
-        testing::ExitedWithCode(1), "unrecoverable 9002")
-        << "9002: no handler block";
-    EXPECT_EXIT(
-        {
-            core::set_unrecoverable_handler(report_code);
-            core::ERRORBLOCK(core::ErrorBlock{"(b)TEST", "", answers_a_number});
-            core::raise(f);
-        },
-        testing::ExitedWithCode(1), "unrecoverable 9001")
-        << "9001: an answer the raise cannot use";
-    EXPECT_EXIT(
-        {
-            core::set_unrecoverable_handler(report_code);
-            core::ERRORBLOCK(core::ErrorBlock{"(b)TEST", "", raises_again});
-            core::raise(f);
-        },
-        testing::ExitedWithCode(1), "unrecoverable 9003")
-        << "9003: handlers nested too deep";
+    const UnusableHandler cases[] = {
+        {core::ErrorBlock{}, "unrecoverable 9002", "9002: no handler block"},
+        {core::ErrorBlock{"(b)TEST", "", answers_a_number}, "unrecoverable 9001", "9001: an answer the raise cannot use"},
+        {core::ErrorBlock{"(b)TEST", "", raises_again}, "unrecoverable 9003", "9003: handlers nested too deep"},
+    };
+    for (const UnusableHandler& c : cases) {
+        EXPECT_EXIT(
+            {
+                core::set_unrecoverable_handler(report_code);
+                core::ERRORBLOCK(c.block);
+                core::raise(f);
+            },
+            testing::ExitedWithCode(1), c.report)
+            << c.why;
+    }
 }
 
 }  // namespace
