@@ -9,8 +9,9 @@ MAKEFLAGS += --no-print-directory
 # Warnings of the product code fail the build in CI.
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DFOTOREN_WERROR=ON)
 
-# groff-base checks the man page; dpkg-dev and file let CPack work out the package's Depends.
-DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux groff-base dpkg-dev file
+# groff-base checks the man page; dpkg-dev and file let CPack work out the package's Depends;
+# tmux, xvfb, xterm and xdotool are the real terminals of tests/real_terminals.
+DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux xvfb xterm xdotool groff-base dpkg-dev file
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 wine wine64
 # The renamers `make bench` sets fotoren beside; `make test` does not need them.
 BENCH_PACKAGES := mmv rename

@@ -1,0 +1,82 @@
+// xterm with its default settings under Xvfb, keys typed through the XTEST extension as a
+// keyboard types them: the cancel keys stop a long run, and after the run the terminal sends
+// Alt+C as it did before it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "real_terminals/pictures.h"
+#include "real_terminals/process.h"
+#include "real_terminals/x_display.h"
+
+namespace real_terminals {
+namespace {
+
+// In the xterm: what Alt+C sends, a run of fotoren held at its first rename (standard error and
+// exit status into files), then what Alt+C sends again.
+constexpr const char* kScript = R"(
+probe() {
+    saved=$(stty -g); stty raw -echo; : > "$SCRATCH/ready-$1"
+    head -c 2 | od -An -tx1 > "$SCRATCH/$1"; stty "$saved"
+}
+probe before
+cd "$PICTURES" && LD_PRELOAD="$HOLD" FOTOREN_TEST_HELD="$SCRATCH/held" "$FOTOREN" 2> "$SCRATCH/stderr"
+echo $? > "$SCRATCH/status"
+probe after
+)";
+
+struct CancelKey {
+    const char* label;
+    const char* key;  // xdotool's name
+};
+void PrintTo(const CancelKey& c, std::ostream* os) { *os << c.label; }
+
+class XtermCancel : public ::testing::TestWithParam<CancelKey> {
+protected:
+    std::string scratch_file(const std::string& name) const { return (scratch.path() / name).string(); }
+
+    // Waits for the file `name` of the script, then types `keys`.
+    void type_when_ready(const std::string& name, const std::string& keys) const {
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(scratch_file(name)); }, 10s)) << name;
+        display.type_keys(keys);
+    }
+
+    XDisplay display;
+    e2e::TempDir pictures, scratch;
+};
+
+// 3000 names: the key poll after the first rename is the run's 65,536th operation, a few hundred
+// renames later, at statement 61.
+TEST_P(XtermCancel, CancelsALongRunAndLeavesAltCAsFound) {
+    make_pictures(pictures, 3000);
+    Xterm xterm(display, {"sh", "-c", kScript},
+                {"LC_ALL=C.UTF-8", "SCRATCH=" + scratch.path().string(), "PICTURES=" + pictures.path().string(),
+                 "HOLD=" HOLD_FIRST_RENAME, "FOTOREN=" FOTOREN_BINARY});
+    ASSERT_TRUE(xterm.wait_for_window());
+
+    type_when_ready("ready-before", "alt+c");
+    const std::string before = wait_for_line(scratch_file("before"));
+    type_when_ready("held", GetParam().key);
+    const std::string status = wait_for_line(scratch_file("status"), 30s);
+    type_when_ready("ready-after", "alt+c");
+    const std::string after = wait_for_line(scratch_file("after"));
+
+    EXPECT_EQ(status, "0\n");
+    EXPECT_EQ(read_file(scratch_file("stderr")), "\r\nCancelled at: MAIN (61) in fotoren\r\n");
+    const int done = renamed(pictures);
+    EXPECT_GT(done, 0);
+    EXPECT_LT(done, 3000);
+    EXPECT_EQ(before, " c3 a3\n");  // the default: Alt sets the eighth bit, sent as UTF-8
+    EXPECT_EQ(after, before);
+}
+
+// Disabled until xterm's Alt is asked to send ESC while fotoren holds the terminal and Ctrl+\ cancels.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Xterm, XtermCancel,
+                         ::testing::Values(CancelKey{"AltC", "alt+c"},
+                                           CancelKey{"CtrlBackslash", "ctrl+backslash"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace real_terminals
