@@ -10,8 +10,8 @@ MAKEFLAGS += --no-print-directory
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DFOTOREN_WERROR=ON)
 
 # groff-base checks the man page; dpkg-dev and file let CPack work out the package's Depends;
-# tmux, xvfb, xterm and xdotool are the real terminals of tests/real_terminals.
-DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux xvfb xterm xdotool groff-base dpkg-dev file
+# tmux, xvfb, xterm, rxvt-unicode and xdotool are the real terminals of tests/real_terminals.
+DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux xvfb xterm rxvt-unicode xdotool groff-base dpkg-dev file
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 wine wine64
 # The renamers `make bench` sets fotoren beside; `make test` does not need them.
 BENCH_PACKAGES := mmv rename

@@ -58,8 +58,8 @@ bool XDisplay::has_window_of(pid_t pid) const {
 
 namespace {
 
-std::vector<std::string> xterm_command(const std::vector<std::string>& command) {
-    std::vector<std::string> argv = {"xterm", "-geometry", "80x24+0+0", "-e"};
+std::vector<std::string> terminal_command(const std::string& program, const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {program, "-geometry", "80x24+0+0", "-e"};
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
@@ -71,11 +71,12 @@ Environment with_display(Environment environment, const XDisplay& display) {
 
 }  // namespace
 
-Xterm::Xterm(const XDisplay& display, const std::vector<std::string>& command, const Environment& environment)
-    : display_(display), xterm_(xterm_command(command), with_display(environment, display)) {}
+XTerminal::XTerminal(const XDisplay& display, const std::string& program, const std::vector<std::string>& command,
+                     const Environment& environment)
+    : display_(display), terminal_(terminal_command(program, command), with_display(environment, display)) {}
 
-bool Xterm::wait_for_window(std::chrono::milliseconds limit) {
-    if (!wait_until([&] { return display_.has_window_of(xterm_.pid()); }, limit)) return false;
+bool XTerminal::wait_for_window(std::chrono::milliseconds limit) {
+    if (!wait_until([&] { return display_.has_window_of(terminal_.pid()); }, limit)) return false;
     display_.move_pointer(100, 100);
     return true;
 }

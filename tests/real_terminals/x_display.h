@@ -1,5 +1,5 @@
-// An X server without a screen (Xvfb) on a display number it picks itself, xterm windows on it,
-// and keys typed through the XTEST extension (xdotool), as a keyboard types them.
+// An X server without a screen (Xvfb) on a display number it picks itself, terminal windows on
+// it, and keys typed through the XTEST extension (xdotool), as a keyboard types them.
 #pragma once
 
 #include <memory>
@@ -26,18 +26,20 @@ private:
     std::unique_ptr<Program> server_;
 };
 
-// An xterm with its default settings at the top left corner of the display, running `command`
-// (argv) with the inherited environment changed by `environment`; closed when the object goes.
-class Xterm {
+// A terminal program (xterm, urxvt) with its default settings at the top left corner of the
+// display, running `command` (argv) with the inherited environment changed by `environment`;
+// closed when the object goes.
+class XTerminal {
 public:
-    Xterm(const XDisplay& display, const std::vector<std::string>& command, const Environment& environment);
+    XTerminal(const XDisplay& display, const std::string& program, const std::vector<std::string>& command,
+              const Environment& environment);
     // Whether its window came up within the time (the very first start may build the font
     // cache); the pointer is then moved onto it, so that typed keys go to it.
     bool wait_for_window(std::chrono::milliseconds limit = 30s);
 
 private:
     const XDisplay& display_;
-    Program xterm_;
+    Program terminal_;
 };
 
 }  // namespace real_terminals

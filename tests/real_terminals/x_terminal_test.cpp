@@ -1,5 +1,5 @@
-// xterm with its default settings under Xvfb, keys typed through the XTEST extension as a
-// keyboard types them: the cancel keys stop a long run, and after the run the terminal sends
+// xterm and urxvt with their default settings under Xvfb, keys typed through the XTEST extension
+// as a keyboard types them: the cancel keys stop a long run, and after the run the terminal sends
 // Alt+C as it did before it.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace real_terminals {
 namespace {
 
-// In the xterm: what Alt+C sends, a run of fotoren held at its first rename (standard error and
+// In the terminal: what Alt+C sends, a run of fotoren held at its first rename (standard error and
 // exit status into files), then what Alt+C sends again.
 constexpr const char* kScript = R"(
 probe() {
@@ -27,13 +27,15 @@ echo $? > "$SCRATCH/status"
 probe after
 )";
 
-struct CancelKey {
+struct CancelCase {
     const char* label;
-    const char* key;  // xdotool's name
+    const char* terminal;
+    const char* key;          // xdotool's name
+    const char* alt_c_bytes;  // what the terminal sends for Alt+C outside fotoren, as od shows it
 };
-void PrintTo(const CancelKey& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.label; }
 
-class XtermCancel : public ::testing::TestWithParam<CancelKey> {
+class XTerminalCancel : public ::testing::TestWithParam<CancelCase> {
 protected:
     std::string scratch_file(const std::string& name) const { return (scratch.path() / name).string(); }
 
@@ -49,12 +51,12 @@ protected:
 
 // 3000 names: the key poll after the first rename is the run's 65,536th operation, a few hundred
 // renames later, at statement 61.
-TEST_P(XtermCancel, CancelsALongRunAndLeavesAltCAsFound) {
+TEST_P(XTerminalCancel, CancelsALongRunAndLeavesAltCAsFound) {
     make_pictures(pictures, 3000);
-    Xterm xterm(display, {"sh", "-c", kScript},
-                {"LC_ALL=C.UTF-8", "SCRATCH=" + scratch.path().string(), "PICTURES=" + pictures.path().string(),
-                 "HOLD=" HOLD_FIRST_RENAME, "FOTOREN=" FOTOREN_BINARY});
-    ASSERT_TRUE(xterm.wait_for_window());
+    XTerminal terminal(display, GetParam().terminal, {"sh", "-c", kScript},
+                       {"LC_ALL=C.UTF-8", "SCRATCH=" + scratch.path().string(),
+                        "PICTURES=" + pictures.path().string(), "HOLD=" HOLD_FIRST_RENAME, "FOTOREN=" FOTOREN_BINARY});
+    ASSERT_TRUE(terminal.wait_for_window());
 
     type_when_ready("ready-before", "alt+c");
     const std::string before = wait_for_line(scratch_file("before"));
@@ -68,14 +70,19 @@ TEST_P(XtermCancel, CancelsALongRunAndLeavesAltCAsFound) {
     const int done = renamed(pictures);
     EXPECT_GT(done, 0);
     EXPECT_LT(done, 3000);
-    EXPECT_EQ(before, " c3 a3\n");  // the default: Alt sets the eighth bit, sent as UTF-8
+    EXPECT_EQ(before, std::string(GetParam().alt_c_bytes) + "\n");
     EXPECT_EQ(after, before);
 }
 
+// xterm by default sets the eighth bit for Alt, sent as UTF-8; urxvt sends ESC first.
+INSTANTIATE_TEST_SUITE_P(XTerminals, XTerminalCancel,
+                         ::testing::Values(CancelCase{"UrxvtAltC", "urxvt", "alt+c", " 1b 63"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Disabled until xterm's Alt is asked to send ESC while fotoren holds the terminal and Ctrl+\ cancels.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Xterm, XtermCancel,
-                         ::testing::Values(CancelKey{"AltC", "alt+c"},
-                                           CancelKey{"CtrlBackslash", "ctrl+backslash"}),
+INSTANTIATE_TEST_SUITE_P(DISABLED_XTerminals, XTerminalCancel,
+                         ::testing::Values(CancelCase{"XtermAltC", "xterm", "alt+c", " c3 a3"},
+                                           CancelCase{"XtermCtrlBackslash", "xterm", "ctrl+backslash", " c3 a3"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
