@@ -190,9 +190,15 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
     EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
 }
 
+// The real-time signals have no fixed numbers and no names of their own.
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         testing::Values(SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGXCPU, SIGVTALRM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         testing::Values(SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGXCPU, SIGVTALRM,
+                                         SIGRTMIN, SIGRTMIN + 5, SIGRTMAX),
+                         [](const auto& info) {
+                             const int signal = info.param;
+                             if (signal >= SIGRTMIN) return "RTMIN" + std::to_string(signal - SIGRTMIN);
+                             return std::string(sigabbrev_np(signal));
+                         });
 
 // A terminal that stops reading blocks the program in a write; a terminating signal must still
 // end it at once, its hand-back never waiting on the terminal.
