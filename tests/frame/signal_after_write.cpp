@@ -1,11 +1,13 @@
 // Preloaded into a program under test: raises SIGTERM right after the first write whose bytes
 // hold the text in FOTOREN_TEST_SIGNAL_AFTER, so a test can land a signal exactly between a
-// change sent to the terminal and whatever the program does next.
+// change sent to the terminal and whatever the program does next. The terminal is given a moment
+// to read the change first, since an emergency hand-back discards what it has not read.
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +24,7 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     const char* trigger = getenv("FOTOREN_TEST_SIGNAL_AFTER");
     if (trigger && *trigger && memmem(bytes, static_cast<size_t>(written), trigger, strlen(trigger))) {
         fired = true;
+        usleep(100 * 1000);
         raise(SIGTERM);
     }
     return written;
