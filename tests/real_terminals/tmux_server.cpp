@@ -41,6 +41,12 @@ int PaneScreen::find_row(std::string_view text) const {
     return -1;
 }
 
+bool PaneScreen::has_row(std::string_view text) const {
+    for (int r = 0; r < rows_; ++r)
+        if (row(r) == text) return true;
+    return false;
+}
+
 std::string PaneScreen::text() const {
     std::string all;
     for (int r = 0; r < rows_; ++r) all += row(r) + "\n";

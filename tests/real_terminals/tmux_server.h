@@ -29,6 +29,7 @@ public:
     std::string row(int index) const;  // UTF-8, trailing blanks dropped
     int find_row(std::string_view text) const;  // the first row that holds `text`, or -1
     bool contains(std::string_view text) const { return find_row(text) >= 0; }
+    bool has_row(std::string_view text) const;  // a row that is `text` and nothing else
     std::string text() const;  // every row, one per line, for failure messages
 
 private:

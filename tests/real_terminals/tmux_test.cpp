@@ -19,9 +19,10 @@ constexpr int kGrey = 7, kBlack = 0;
 
 // Runs the rest of its arguments, writes "[after]" behind what they left on the screen and their
 // exit status into the file named first, and keeps the pane open.
+constexpr const char* kPaneScript = R"("$@"; status=$?; printf '[after]'; echo $status > "$0"; exec sleep 600)";
+
 std::vector<std::string> in_pane(const std::string& status_file, std::vector<std::string> command) {
-    std::vector<std::string> argv = {"sh", "-c", R"("$@"; status=$?; printf '[after]'; echo $status > "$0"; exec sleep 600)",
-                                     status_file, "env"};
+    std::vector<std::string> argv = {"sh", "-c", kPaneScript, status_file, "env"};
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
@@ -51,16 +52,21 @@ std::string coloured_cells(const PaneScreen& screen, int row, int from, int to) 
     return found;
 }
 
-// The report's rows follow each other on the screen, whole and in the default colours.
+// The report's rows follow each other on the screen, whole and in the default colours, as does
+// everything below them.
 void expect_report(const PaneScreen& screen, const std::vector<std::string>& report) {
     const int first = screen.find_row(report.front());
     ASSERT_GE(first, 0) << screen.text();
     ASSERT_LE(first + static_cast<int>(report.size()), screen.rows()) << screen.text();
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        const int row = first + static_cast<int>(i);
-        EXPECT_EQ(screen.row(row), report[i]) << screen.text();
+    for (std::size_t i = 0; i < report.size(); ++i)
+        EXPECT_EQ(screen.row(first + static_cast<int>(i)), report[i]) << screen.text();
+    for (int row = first; row < screen.rows(); ++row)
         EXPECT_EQ(coloured_cells(screen, row, 0, screen.cols()), "") << "row " << row;
-    }
+}
+
+// The pane's mouse reporting is off and its cursor shown.
+void expect_modes_handed_back(TmuxServer& tmux) {
+    EXPECT_EQ(tmux.format("#{mouse_any_flag} #{cursor_flag}"), "0 1");
 }
 
 // The failure box (its message, frame, colours) is nowhere on the screen.
@@ -109,11 +115,9 @@ class TmuxFailureBox : public Tmux, public ::testing::WithParamInterface<BoxAnsw
 TEST_P(TmuxFailureBox, AnswerPutsTheScreenBackAndTheReportFollowsWhole) {
     for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"})
         pictures.write(name);
-    TmuxServer tmux(kRows, kCols,
-                    in_pane(scratch_file("status"),
-                            {"LD_PRELOAD=" LISTING_RACE, "FOTOREN_TEST_RACE=1-BBBBBB34X345678.JPG,2+DDDDDD78X345678.JPG",
-                             FOTOREN_BINARY}),
-                    pictures.path().string(), {"LC_ALL=C.UTF-8"});
+    const std::vector<std::string> run = {
+        "LD_PRELOAD=" LISTING_RACE, "FOTOREN_TEST_RACE=1-BBBBBB34X345678.JPG,2+DDDDDD78X345678.JPG", FOTOREN_BINARY};
+    TmuxServer tmux(kRows, kCols, in_pane(scratch_file("status"), run), pictures.path().string(), {"LC_ALL=C.UTF-8"});
     ASSERT_TRUE(tmux.wait_for_text(" Quit ")) << tmux.capture().text();
     EXPECT_EQ(tmux.capture().find_row(" Quit "), 13);
 
@@ -123,6 +127,7 @@ TEST_P(TmuxFailureBox, AnswerPutsTheScreenBackAndTheReportFollowsWhole) {
     expect_no_box(screen);
     expect_report(screen, GetParam().report);
     expect_box_area_put_back(screen);
+    expect_modes_handed_back(tmux);
     const int header = screen.find_row("INICIO");
     ASSERT_GE(header, 0);
     EXPECT_EQ(screen.cell(header, 0).fg, kGrey);
@@ -162,6 +167,7 @@ TEST_P(TmuxCancel, CancelsALongRunWithTheReportInDefaultColours) {
 
     EXPECT_EQ(wait_for_end(tmux), "0\n");
     expect_report(tmux.capture(), {"Cancelled at: MAIN (61) in fotoren", "[after]"});
+    expect_modes_handed_back(tmux);
     const int done = renamed(pictures);
     EXPECT_GT(done, 0);
     EXPECT_LT(done, 3000);
@@ -199,9 +205,7 @@ TEST_F(Tmux, DISABLED_StoppedRunGivesAUsableShellAndFgCompletesIt) {
     ASSERT_TRUE(tmux.wait_for_text("Stopped")) << tmux.capture().text();
     tmux.type(R"(stty -g > "$SCRATCH/modes-stopped"; echo typed-$((6*7)))");
     tmux.send_keys({"Enter"});
-    ASSERT_TRUE(tmux.wait_for_screen([](const PaneScreen& s) { return s.find_row("typed-42") >= 0 &&
-                                                                       s.row(s.find_row("typed-42")) == "typed-42"; },
-                                     10s))
+    ASSERT_TRUE(tmux.wait_for_screen([](const PaneScreen& s) { return s.has_row("typed-42"); }, 10s))
         << tmux.capture().text();
     PaneScreen screen = tmux.capture();
     EXPECT_TRUE(screen.contains("$ stty -g > \"$SCRATCH/modes-stopped\"; echo typed-$((6*7))")) << screen.text();
@@ -212,7 +216,7 @@ TEST_F(Tmux, DISABLED_StoppedRunGivesAUsableShellAndFgCompletesIt) {
     EXPECT_EQ(coloured_cells(screen, stopped_row, std::max(report_column, 0), kCols), "") << "row " << stopped_row;
     for (int row : {output, output + 1}) EXPECT_EQ(coloured_cells(screen, row, 0, kCols), "") << "row " << row;
     EXPECT_EQ(read_file(scratch_file("modes-stopped")), read_file(scratch_file("modes-found")));
-    EXPECT_EQ(tmux.format("#{mouse_any_flag} #{cursor_flag}"), "0 1");
+    expect_modes_handed_back(tmux);
     EXPECT_TRUE(stopped(pid));
 
     tmux.type("fg");
@@ -225,7 +229,7 @@ TEST_F(Tmux, DISABLED_StoppedRunGivesAUsableShellAndFgCompletesIt) {
     tmux.send_keys({"Enter"});
     EXPECT_TRUE(tmux.wait_for_text("status=0")) << tmux.capture().text();
     EXPECT_EQ(renamed(pictures), 10);
-    EXPECT_EQ(tmux.format("#{mouse_any_flag} #{cursor_flag}"), "0 1");
+    expect_modes_handed_back(tmux);
 }
 
 }  // namespace
