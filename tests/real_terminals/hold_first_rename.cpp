@@ -1,9 +1,11 @@
 // Preloaded into fotoren by the real-terminal tests: the program's first rename waits until a key
-// is waiting on its terminal (20 s at most), after writing the process id to the file that
-// FOTOREN_TEST_HELD names. A test thus types a key or sends a signal at a known moment of a run,
-// with the listing on the screen and every rename still to come.
+// is waiting on its terminal (20 s at most), after the terminal has caught up with the output and
+// the process id is written to the file that FOTOREN_TEST_HELD names. A test thus types a key or
+// sends a signal at a known moment of a run, with the listing on the screen, the terminal's
+// modes set, and every rename still to come.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -25,14 +27,25 @@ void announce_hold() {
     close(fd);
 }
 
+// A terminal answers a status request (ESC [ 5 n) after everything written before it, so once
+// the answer (ESC [ 0 n) is read, the terminal has acted on all the program wrote.
+void wait_until_terminal_caught_up(int terminal) {
+    if (write(terminal, "\x1b[5n", 4) != 4) return;
+    pollfd input{terminal, POLLIN, 0};
+    char c = 0;
+    while (c != 'n' && poll(&input, 1, 5000) == 1 && read(terminal, &c, 1) == 1) {
+    }
+}
+
 bool key_waiting(int terminal) {
     int waiting = 0;
     return ioctl(terminal, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void hold_until_a_key() {
-    const int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return;
+    wait_until_terminal_caught_up(terminal);
     announce_hold();
     const timespec step{0, 5000000};
     for (int i = 0; i < 4000 && !key_waiting(terminal); ++i) nanosleep(&step, nullptr);

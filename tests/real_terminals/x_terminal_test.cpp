@@ -15,10 +15,11 @@ namespace real_terminals {
 namespace {
 
 // In the terminal: what Alt+C sends, a run of fotoren held at its first rename (standard error and
-// exit status into files), then what Alt+C sends again.
+// exit status into files), then what Alt+C sends again. The terminal's answer to a status request
+// shows that it has acted on everything written before, the run's hand-back too.
 constexpr const char* kScript = R"(
 probe() {
-    saved=$(stty -g); stty raw -echo; : > "$SCRATCH/ready-$1"
+    saved=$(stty -g); stty raw -echo; printf '\033[5n'; head -c 4 > /dev/null; : > "$SCRATCH/ready-$1"
     head -c 2 | od -An -tx1 > "$SCRATCH/$1"; stty "$saved"
 }
 probe before
