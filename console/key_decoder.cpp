@@ -219,9 +219,10 @@ int ascii_code(unsigned char byte) {
         case '\r': case '\n': return key::enter;
         case '\t': return key::tab;
         case 0x08: case 0x7F: return key::backspace;
+        case 0x1C: return key::ctrl_break;  // Ctrl+\, the terminal's Ctrl+Break
     }
     if (byte >= key::ctrl('A') && byte <= key::ctrl('Z')) return byte;
-    if (byte < 0x20) return key::none;  // NUL, FS, GS, RS, US: no letter's control code
+    if (byte < 0x20) return key::none;  // NUL, GS, RS, US: no letter's control code
     return byte;
 }
 

@@ -88,12 +88,12 @@ public:
 
     // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
     void put(int row, int col, const DeviceCell* cells, int count) override {
-        note_colour_set(true);
+        note_colour_set();
         encoder_.put(row, col, cells, count);
     }
 
     bool scroll_up(int rows, DeviceCell fill) override {
-        note_colour_set(true);
+        note_colour_set();
         encoder_.scroll_up(rows, fill);
         return true;
     }
@@ -131,7 +131,14 @@ public:
         return *code;
     }
 
+    // A new window size, or the terminal taken again after a stop: the writer asks for the size
+    // and the cursor anew, and nothing the terminal was sent before is relied on.
     bool resized() override {
+        if (terminal_taken_again()) {
+            encoder_.lose_track();
+            window_changed = 0;
+            return true;
+        }
         if (!window_changed) return false;
         window_changed = 0;
         return true;
@@ -142,12 +149,11 @@ public:
         sigaction(SIGWINCH, &previous_window_action, nullptr);
         send();
         // Mouse reports stop before the modes are put back; an answer still due is taken here.
-        core::write_all(out_, vt::kMouseReportingOff);
-        note_mouse_reporting(false);
+        undo_terminal_changes();
         const long long deadline = now_ms() + kLastAnswerWaitMs;
         while (decoder_.queries_outstanding() > 0 && wait_for_input(static_cast<int>(deadline - now_ms())))
             read_available();
-        hand_back_terminal(false);
+        hand_back_terminal(HandBack::release);
         close(out_);
         close(in_);
         out_ = in_ = -1;
@@ -223,19 +229,8 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
         error = OpenError::no_input;
         return nullptr;
     }
-    // Keys come one by one, unechoed, Ctrl+C and Ctrl+S as keys; output processing stays.
-    termios raw = modes;
-    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    hold_terminal(out_fd, in_fd, modes);
     follow_window_changes();
-    tcsetattr(in_fd, TCSANOW, &raw);
-    // Mouse presses reach the failure box as keys, as on a console. Noted before it is sent, so
-    // a signal in between still turns it off.
-    note_mouse_reporting(true);
-    core::write_all(out_fd, vt::kMouseReportingOn);
+    take_terminal(out_fd, in_fd, modes);
     // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
     const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;

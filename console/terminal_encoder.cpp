@@ -72,6 +72,12 @@ void TerminalEncoder::hand_back() {
     cursor_hidden_ = false;
 }
 
+void TerminalEncoder::lose_track() {
+    at_known_ = false;
+    colour_ = -1;
+    row_known_ = -1;
+}
+
 TerminalEncoder::TerminalEncoder(LineBreak line_break, const GlyphSpelling* spelling)
     : line_break_(line_break), spelling_(spelling ? *spelling : kUtf8) {}
 

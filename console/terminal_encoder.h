@@ -33,6 +33,9 @@ public:
     void finish() { go_to(wanted_); }
     // Colours and cursor visibility as found: reset when a colour was set, shown when hidden.
     void hand_back();
+    // Others wrote to the terminal meanwhile: its cursor, colours and rows are taken as unknown
+    // until sent again.
+    void lose_track();
 
     const std::string& bytes() const { return out_; }
     void clear() { out_.clear(); }

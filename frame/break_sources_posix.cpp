@@ -25,8 +25,16 @@ bool installed = false;
 void on_break_signal(int) { set_break_flag(); }
 
 void on_ending_signal(int signal_number) {
-    console::hand_back_terminal(true);
+    console::hand_back_terminal(console::HandBack::emergency);
     take_default_action(signal_number);
+}
+
+struct sigaction action_for(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return action;
 }
 
 // A signal the process was started with ignored (nohup, a shell's background job) stays ignored.
@@ -34,14 +42,11 @@ void install(int signal_number, void (*handler)(int)) {
     struct sigaction& saved = previous[signal_number];
     sigaction(signal_number, nullptr, &saved);
     if (saved.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    const struct sigaction action = action_for(handler);
     sigaction(signal_number, &action, nullptr);
 }
 
-// Calls `each` with every signal this file handles.
+// Calls `each` with every signal this file handles and its handler.
 template <typename Each>
 void for_each_signal(Each each) {
     for (int signal_number : kBreakSignals) each(signal_number, on_break_signal);

@@ -135,7 +135,8 @@ const std::regex kOwnSequences(
     "|0m"                                         // reset at the end
     "|6n"                                         // cursor position query
     "|\\?25[hl]"                                  // cursor visibility
-    "|\\?100[06][hl])");                          // mouse reporting
+    "|\\?100[06][hl]"                             // mouse reporting
+    "|\\?1036[shr])");                             // Alt as ESC: saved, set, restored
 
 void expect_only_own_sequences(const Result& result) {
     int index = 0;
@@ -678,8 +679,8 @@ TEST_P(TerminalModes, AreHandedBackAsFound) {
     expect_transcript(result, lay_out(80, run_lines(std::vector<std::string>{"FOTOS_12_345678.JPG"})));
     EXPECT_TRUE(same_modes(result.modes_before, modes));
     EXPECT_TRUE(same_modes(result.modes_after, modes));
-    // The last thing sent resets the colours; the cursor was never hidden.
-    const std::string reset = "\x1b[0m";
+    // The last things sent reset the colours and restore the Alt mode; the cursor was never hidden.
+    const std::string reset = "\x1b[0m\x1b[?1036r";
     ASSERT_GE(result.output.size(), reset.size());
     EXPECT_EQ(result.output.substr(result.output.size() - reset.size()), reset);
     EXPECT_EQ(result.output.find("\x1b[?25l"), std::string::npos);

@@ -1,5 +1,6 @@
 // Keys and interruption through the real fotoren in a pseudo-terminal: key polls every 65,536
-// elementary operations, Alt+C and SIGINT cancel with a report, other keys change nothing.
+// elementary operations, Alt+C, Ctrl+\, SIGINT and SIGQUIT cancel with a report, other keys
+// change nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -107,13 +108,25 @@ INSTANTIATE_TEST_SUITE_P(E2e, AltCPending,
                                            PendingCase{2000, "\r\nCancelled at: MAIN (59) in fotoren\r\n", 685}),
                          [](const auto& info) { return "Names" + std::to_string(info.param.names); });
 
-// SIGINT is Ctrl+Break: it sets the break flag, and the next key poll cancels. The signal comes
-// while the run is blocked writing to a terminal that is not read yet, so surely mid-run.
-TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
+// SIGINT and SIGQUIT are Ctrl+Break: they set the break flag, and the next key poll cancels.
+// So does Ctrl+\ typed on the terminal, which reaches fotoren as a byte while it holds the
+// terminal. The break comes while the run is blocked writing to a terminal that is not read
+// yet, so surely mid-run.
+struct MidRunBreak {
+    const char* label;
+    int signal;         // sent to fotoren, or 0
+    const char* typed;  // typed on the terminal
+};
+void PrintTo(const MidRunBreak& c, std::ostream* os) { *os << c.label; }
+
+class BreakMidRun : public Keyboard, public ::testing::WithParamInterface<MidRunBreak> {};
+
+TEST_P(BreakMidRun, CancelsAtTheNextPoll) {
     make_pictures(5000);
     e2e::Session session(options());
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    kill(session.pid(), SIGINT);
+    if (GetParam().signal != 0) kill(session.pid(), GetParam().signal);
+    session.send(GetParam().typed);
     Result result = session.finish();
 
     expect_terminal_handed_back(result);
@@ -122,6 +135,11 @@ TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
     EXPECT_TRUE(result.stderr_bytes.ends_with(") in fotoren\r\n")) << result.stderr_bytes;
     EXPECT_LT(renamed(), 5000);
 }
+
+INSTANTIATE_TEST_SUITE_P(E2e, BreakMidRun,
+                         ::testing::Values(MidRunBreak{"Sigint", SIGINT, ""}, MidRunBreak{"Sigquit", SIGQUIT, ""},
+                                           MidRunBreak{"CtrlBackslash", 0, "\x1c"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Ctrl+C (a key while the terminal is held), F1, Alt+D, arrows and a mouse click: kept for a
 // failure box that never comes; the run completes.

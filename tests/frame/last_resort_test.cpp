@@ -26,7 +26,8 @@ using frame_test::as_logged;
 
 constexpr const char* kTimeZone = "TZ=UTC+03:00";  // local time runs 3 hours behind UTC
 constexpr std::time_t kTimeZoneOffset = -3 * 3600;
-constexpr const char* kResetColours = "\x1b[0m";
+// Mouse reporting off, colours reset, the Alt mode restored: the last bytes of a hand-back.
+constexpr const char* kHandedBack = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?1036r";
 
 std::string program() { return std::filesystem::canonical(FRAME_TEST_PROGRAM); }
 
@@ -115,7 +116,7 @@ TEST_P(Fault, IsDumpedAndLoggedThenEndsTheProcessWithItsSignal) {
     }
     expect_logged(child.error_output());
     expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, Fault,
@@ -169,7 +170,7 @@ TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     EXPECT_FALSE(dump.data_address) << "a signal sent from outside is about no memory";
     expect_logged(child.error_output());
     expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // Every signal whose default action ends the process hands the terminal back first (colours,
@@ -187,7 +188,7 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), GetParam());
     expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // The real-time signals have no fixed numbers and no names of their own.
@@ -217,7 +218,7 @@ TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     expect_same_modes(found, child.terminal_modes());
     child.read_rest_of_terminal();
-    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // An allocation failure is an unrecoverable error, reported like any other, not an abort.
