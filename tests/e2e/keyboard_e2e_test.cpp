@@ -155,4 +155,50 @@ TEST_F(Keyboard, OtherKeysChangeNothing) {
     EXPECT_EQ(renamed(), 3000);
 }
 
+// Job control: a stop signal sent to fotoren while it runs as a shell's job, blocked writing to a
+// terminal that is not read yet, so surely mid-run. It hands the terminal back before it stops:
+// the modes as found, mouse reporting off, colours reset, the Alt mode restored. After `fg` it
+// takes the terminal again and the run goes on to its end.
+class JobControl : public Keyboard, public ::testing::WithParamInterface<int> {};
+
+TEST_P(JobControl, StopHandsTheTerminalBackAndContinueTakesItAgain) {
+    make_pictures(3000);
+    Options o = options();
+    o.argv = {JOB_SHELL, std::to_string(GetParam()), FOTOREN_BINARY};
+    // The cursor report is there at the start: one answered late, while the terminal is not
+    // read, would meet the shell as a line typed at it.
+    o.answer_queries = false;
+    o.typed_ahead = "\x1b[1;1R";
+    e2e::Session session(o);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(session.send_signal(SIGUSR1));  // the shell passes the stop signal on to fotoren
+
+    ASSERT_TRUE(session.wait_for_text("[stopped]", std::chrono::seconds(10)));
+    const e2e::Screen stopped = session.screen();
+    const termios modes = session.terminal_modes();
+    const termios found = e2e::fresh_pty_modes();
+    EXPECT_EQ(modes.c_lflag, found.c_lflag);
+    EXPECT_EQ(modes.c_iflag, found.c_iflag);
+    EXPECT_FALSE(stopped.mouse_reporting);
+    EXPECT_EQ(stopped.pen_fg, e2e::Colour::terminal_default());
+    EXPECT_EQ(stopped.pen_bg, e2e::Colour::terminal_default());
+    EXPECT_TRUE(stopped.cursor_visible);
+    const std::string& sent = session.output();
+    EXPECT_GT(sent.rfind("\x1b[?1036r"), sent.rfind("\x1b[?1036h")) << "Alt mode restored";
+    EXPECT_LT(renamed(), 3000);
+
+    session.send("fg\r");
+    Result result = session.finish();
+
+    expect_terminal_handed_back(result);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_EQ(renamed(), 3000);
+    EXPECT_GT(result.output.rfind("\x1b[?1036h"), result.output.find("[stopped]")) << "taken again";
+    EXPECT_GT(result.output.rfind("\x1b[?1036r"), result.output.rfind("\x1b[?1036h"));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, JobControl, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
 }  // namespace
