@@ -60,17 +60,7 @@ void TerminalEncoder::scroll_up(int rows, DeviceCell fill) {
     blank_row_.fill(row_cells_.data(), cols_, fill);
 }
 
-void TerminalEncoder::set_cursor_visible(bool visible) {
-    out_ += visible ? vt::kShowCursor : vt::kHideCursor;
-    cursor_hidden_ = !visible;
-}
-
-void TerminalEncoder::hand_back() {
-    if (colour_ >= 0) out_ += vt::kResetAttributes;
-    if (cursor_hidden_) out_ += vt::kShowCursor;
-    colour_ = -1;
-    cursor_hidden_ = false;
-}
+void TerminalEncoder::set_cursor_visible(bool visible) { out_ += visible ? vt::kShowCursor : vt::kHideCursor; }
 
 void TerminalEncoder::lose_track() {
     at_known_ = false;
