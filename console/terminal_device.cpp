@@ -61,24 +61,32 @@ public:
           decoder_(locale_high_bytes()) {}
     ~TerminalDevice() override { release(); }
 
+    // The model covers the window's bottom rows and its left columns, as many as it may: with
+    // the bottom row covered, a line break there stays the terminal's own scroll.
     bool query(DeviceState& state) override {
         winsize ws{};
         if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return false;
         // A terminal that reports no size is taken as the classic one.
-        const int rows = ws.ws_row > 0 ? ws.ws_row : kClassicRows;
-        const int cols = ws.ws_col > 0 ? ws.ws_col : kClassicCols;
+        const int window_rows = ws.ws_row > 0 ? ws.ws_row : kClassicRows;
+        const int window_cols = ws.ws_col > 0 ? ws.ws_col : kClassicCols;
+        const CoveredSize covered = covered_size(window_rows, window_cols);
+        const int rows = covered.rows, cols = covered.cols;
+        first_row_ = window_rows - rows;
         state.rows = rows;
         state.cols = cols;
         state.window = Rect{0, 0, rows - 1, cols - 1};
         Point cursor;
-        if (ask_cursor(cursor)) {
-            state.cursor = Point{std::min(cursor.row, rows - 1), std::min(cursor.col, cols - 1)};
-            encoder_.take_over(rows, cols, &state.cursor);
+        const bool answered = ask_cursor(cursor);
+        if (answered && cursor.row >= first_row_ && cursor.col < cols) {
+            state.cursor = Point{std::min(cursor.row - first_row_, rows - 1), cursor.col};
+            encoder_.take_over(rows, cols, &state.cursor, first_row_);
         } else {
-            // No answer: take the start of the bottom row and place the cursor explicitly
-            // before the first output, so the text lands at the bottom of the window.
-            state.cursor = Point{rows - 1, 0};
-            encoder_.take_over(rows, cols, nullptr);
+            // No answer: the start of the bottom row, so the text lands at the bottom of the
+            // window. A cursor outside the covered part: the nearest cell of it. Either way the
+            // cursor is placed explicitly before the first output.
+            state.cursor = answered ? Point{std::max(cursor.row - first_row_, 0), std::min(cursor.col, cols - 1)}
+                                    : Point{rows - 1, 0};
+            encoder_.take_over(rows, cols, nullptr, first_row_);
         }
         return true;
     }
@@ -127,7 +135,10 @@ public:
             if (!code) code = decoder_.next(KeyDecoder::Input::quiet);
         }
         if (!code) return 0;
-        if (*code >= key::mouse_moved && *code <= key::wheel_back) mouse = decoder_.mouse_position();
+        if (*code >= key::mouse_moved && *code <= key::wheel_back) {
+            mouse = decoder_.mouse_position();
+            mouse.row -= first_row_;
+        }
         return *code;
     }
 
@@ -201,6 +212,7 @@ private:
     }
 
     int out_, in_;
+    int first_row_ = 0;  // the window's row that is the model's row 0
     std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports

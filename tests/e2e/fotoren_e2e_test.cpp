@@ -799,6 +799,27 @@ TEST_F(Fotoren, WindowReportedAsZeroByZeroIsTakenAsTwentyFourByEighty) {
     EXPECT_TRUE(dir.exists("12345678.JPG"));
 }
 
+// A terminal that reports a window of 65535 x 65535 (the emulator shows 24 x 80): the model
+// covers a bounded part of it, so the run completes and renames at once, in an address space
+// far too small for a model of the whole window. The covered part holds the window's bottom row
+// and the cursor is above it, so the run's text starts on the covered part's first row, which
+// this terminal, being much smaller, shows as its bottom row.
+TEST_F(Fotoren, AbsurdWindowSizeIsCoveredInABoundedPart) {
+    dir.write("FOTOS_12_345678.JPG");
+    Options o = options(24, 80);
+    o.reported_size = std::pair{65535, 65535};
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory needs far more address space
+    o.argv = {"/bin/sh", "-c", "ulimit -v 131072 && exec \"$0\"", FOTOREN_BINARY};  // 128 MiB
+#endif
+    const auto started = std::chrono::steady_clock::now();
+    Result result = e2e::run(o);
+
+    expect_clean_end(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_TRUE(dir.exists("12345678.JPG"));
+    EXPECT_TRUE(result.screen.contains("FOTOS_12_345678.JPG -> 12345678.JPG"));
+}
+
 // A window made narrower while the program runs: its next line wraps at the new width.
 TEST_F(Fotoren, ResizedWindowIsFollowed) {
     Options o = options(24, 80);
