@@ -49,6 +49,7 @@ void Writer::resize(int rows, int cols) {
 }
 
 void Writer::resynchronise() {
+    if (!resynchronising_) return;
     DeviceState state;
     if (!device_live() || !device_->query(state) || state.rows <= 0 || state.cols <= 0) {
         device_lost_ = true;

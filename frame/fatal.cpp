@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "console/device.h"
+#include "core/text_buffer.h"
 #include "core/unrecoverable.h"
-#include "frame/error_stream.h"
 #include "frame/console_session.h"
+#include "frame/error_stream.h"
+#include "frame/fatal_hand_back.h"
 #include "frame/fatal_report.h"
 #include "frame/log_file.h"
 
@@ -18,32 +21,61 @@ core::Text& path_storage() {
     return path;
 }
 
-// The error stream's part is gathered and written once through the console writer's stream
-// bracket, so the console is taken back over once rather than after every line.
+// The report is made once, in fixed storage: a failure while it is given (memory that cannot be
+// had, above all) must neither start a second one nor lose this one.
+bool reporting = false;
+bool report_written = false;
+char error_stream_storage[kErrorStreamCapacity];
+core::TextBuffer error_stream_part(error_stream_storage);
+
+// The log gets its part at once; the error stream's part is gathered and written once, so the
+// console is taken back over once rather than after every line.
 class ExitReportOutput final : public ReportOutput {
 public:
-    ~ExitReportOutput() { write_error_stream(error_stream_); }
-    void to_error_stream(std::string_view bytes) override { error_stream_ += bytes; }
+    void to_error_stream(std::string_view bytes) override { error_stream_part << bytes; }
     void to_log(std::string_view bytes) override { log_.write(bytes); }
 
 private:
     FailureLogFile log_;
-    core::Text error_stream_;
 };
 
 TimeStamp local_time_now() {
     std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
+    if (!local) return TimeStamp{};
     return TimeStamp{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
                      local->tm_hour,        local->tm_min,     local->tm_sec};
 }
 
+// The way out when the console writer cannot be trusted or used: the console is handed back at
+// once, the report goes straight to the error stream unless it is there already, and the process
+// ends without running exit handlers, which would release a writer caught in the middle of its
+// work.
+[[noreturn]] void exit_at_once() {
+    hand_back_console_at_once();
+    if (!report_written) {
+        report_written = true;
+        console::write_standard_error(error_stream_part.view());
+    }
+    std::_Exit(1);
+}
+
 void report_and_exit(unsigned long code, const char* text, std::string_view first, std::string_view second) {
+    if (reporting) exit_at_once();  // a failure inside the report
+    reporting = true;
     {
         ExitReportOutput out;
         write_unrecoverable_report(out, local_time_now(), code, text, first, second);
     }
+    // Memory ran out anywhere, the writer's own work included.
+    if (code == kOutOfMemory) exit_at_once();
+
+    if (console::Writer* writer = active_writer()) writer->stop_resynchronising();
+    write_error_stream(error_stream_part.view());
+    report_written = true;
     release_console_writer();
+    // A console taken over by a writer that never became complete.
+    hand_back_console_at_once();
     std::exit(1);
 }
 

@@ -34,6 +34,10 @@ long long now_ms() {
 // In the child after fork: only async-signal-safe calls until exec.
 [[noreturn]] void exec_child(const ChildOptions& options, char** argv) {
     if (chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.address_space_limit) {
+        const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     if (options.user) {
         if (setgid(*options.user) != 0 || setuid(*options.user) != 0) _exit(126);
     }
@@ -57,8 +61,8 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     }
     if (options.in_terminal) {
         winsize size{};
-        size.ws_row = 24;
-        size.ws_col = 80;
+        size.ws_row = options.rows;
+        size.ws_col = options.cols;
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(slave_, F_SETFD, FD_CLOEXEC);
@@ -154,6 +158,13 @@ bool ChildProcess::wait_for_terminal_output(std::string_view text, int timeout_m
 }
 
 void ChildProcess::send_signal(int signal) { kill(pid_, signal); }
+
+void ChildProcess::resize_window(unsigned short rows, unsigned short cols) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = cols;
+    if (ioctl(master_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+}
 
 int ChildProcess::wait(int timeout_ms) {
     const long long deadline = now_ms() + timeout_ms;

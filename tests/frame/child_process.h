@@ -2,6 +2,7 @@
 // pseudo-terminal of its own, or with no controlling terminal at all.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -25,6 +26,8 @@ struct ChildOptions {
     enum class ErrorStream { pipe, broken_pipe, closed };
     ErrorStream error_stream = ErrorStream::pipe;
     bool ignore_broken_pipe_signal = false;  // SIGPIPE ignored when the program starts
+    std::optional<rlim_t> address_space_limit;  // RLIMIT_AS of the child, in bytes
+    unsigned short rows = 24, cols = 80;        // the terminal's window at the start
 };
 
 class ChildProcess {
@@ -40,6 +43,8 @@ public:
     // Collects output until `text` has reached the terminal or the time is up.
     bool wait_for_terminal_output(std::string_view text, int timeout_ms = 10000);
     void send_signal(int signal);
+    // Gives the terminal a new window size; the child gets its SIGWINCH from the terminal.
+    void resize_window(unsigned short rows, unsigned short cols);
     // Collects output until the child has ended; its wait status, or -1 when the time ran out.
     int wait(int timeout_ms = 20000);
     // Waits for the end without reading the terminal, as one that stopped reading; the wait

@@ -27,11 +27,19 @@ using frame_test::as_logged;
 constexpr const char* kTimeZone = "TZ=UTC+03:00";  // local time runs 3 hours behind UTC
 constexpr std::time_t kTimeZoneOffset = -3 * 3600;
 constexpr const char* kResetColours = "\x1b[0m";
+constexpr const char* kMouseOffThenResetColours = "\x1b[?1006l\x1b[?1000l\x1b[0m";
+constexpr const char* kOutOfMemory = "\r\nUnrecoverable error 9006: Out of memory\r\n";
 
 std::string program() { return std::filesystem::canonical(FRAME_TEST_PROGRAM); }
 
 std::string trace_line(int statement) {
     return "Called from MAIN(" + std::to_string(statement) + ") in frame_test_program";
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 void expect_same_modes(const termios& found, const termios& left) {
@@ -187,7 +195,7 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), GetParam());
     expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -219,9 +227,97 @@ TEST_F(LastResort, AllocationFailureIsAnUnrecoverableError) {
 
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9006: Out of memory\r\n" + trace_line(11) + "\n");
+    EXPECT_EQ(child.error_output(), kOutOfMemory + trace_line(11) + "\n");
     expect_logged(child.error_output());
     expect_same_modes(found, child.terminal_modes());
+}
+
+// A window made huge in the middle of a run under a memory limit: the screen model may not be
+// able to take the new size. Whatever comes of it, one report at most, on the error stream and
+// in the log, and the terminal handed back. (The sanitized run leaves it out: its shadow memory
+// does not fit under the limit.)
+TEST_F(LastResort, AllocationFailureOnAHugeWindowReportsOnceAtMost) {
+    ChildOptions limited = options("print-after-go");
+    limited.address_space_limit = rlim_t{256} << 20;
+    ChildProcess child(limited);
+    const termios& found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("ready"));
+
+    child.resize_window(30000, 30000);
+    dir.create_file("go");
+    int status = child.wait();
+
+    EXPECT_LE(occurrences(child.error_output(), "Unrecoverable error"), 1u);
+    EXPECT_LE(frame_test::log_entries(dir.read("vt_out.log")).size(), 1u);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 1) {
+        EXPECT_EQ(child.error_output(), kOutOfMemory + trace_line(13) + "\n");
+        expect_logged(child.error_output());
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(child.error_output(), "");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/vt_out.log"));
+    }
+    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+}
+
+// Unrecoverable errors met just after the window changed its size, with every allocation
+// refused from then on: the report neither takes the new size nor starts again while it is
+// given, and memory that ran out is reported without any allocation at all.
+struct MemoryGoneCase {
+    const char* routine;
+    std::string report;
+};
+
+void PrintTo(const MemoryGoneCase& c, std::ostream* os) { *os << c.routine; }
+
+class MemoryGone : public LastResort, public testing::WithParamInterface<MemoryGoneCase> {};
+
+TEST_P(MemoryGone, ReportsOnceAndHandsTheTerminalBack) {
+    ChildProcess child(options(GetParam().routine));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), GetParam().report);
+    expect_logged(GetParam().report);
+    expect_same_modes(found, child.terminal_modes());
+    const std::string after_ready = child.terminal_output().substr(child.terminal_output().find("ready"));
+    EXPECT_EQ(after_ready.find("\x1b[6n"), std::string::npos) << "the report asked for the new window";
+    EXPECT_TRUE(after_ready.ends_with(kMouseOffThenResetColours));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routines, MemoryGone,
+    testing::Values(MemoryGoneCase{"out-of-memory-after-resize", kOutOfMemory + trace_line(14) + "\n"},
+                    MemoryGoneCase{"unrecoverable-after-resize",
+                                   "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n" +
+                                       trace_line(15) + "\n"}),
+    [](const auto& info) {
+        std::string name = info.param.routine;
+        std::erase(name, '-');
+        return name;
+    });
+
+// Memory that runs out while the writer takes the terminal over (a window too big for the
+// allocations allowed), after the terminal's modes and mouse reporting were changed.
+TEST_F(LastResort, MemoryFailureBeforeTheWriterIsCompleteHandsTheTerminalBack) {
+    ChildOptions large_window = options("print-and-wait");
+    large_window.rows = 500;
+    large_window.cols = 500;
+    large_window.environment.push_back("FRAME_TEST_LARGEST_ALLOCATION=100000");
+    ChildProcess child(large_window);
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), kOutOfMemory);
+    expect_logged(kOutOfMemory);
+    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
 }
 
 }  // namespace
