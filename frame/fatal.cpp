@@ -1,5 +1,6 @@
 #include "frame/fatal.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
@@ -23,8 +24,8 @@ core::Text& path_storage() {
 
 // The report is made once, in fixed storage: a failure while it is given (memory that cannot be
 // had, above all) must neither start a second one nor lose this one.
-bool reporting = false;
-bool report_written = false;
+volatile sig_atomic_t reporting = 0;
+volatile sig_atomic_t report_written = 0;
 char error_stream_storage[kErrorStreamCapacity];
 core::TextBuffer error_stream_part(error_stream_storage);
 
@@ -50,11 +51,11 @@ TimeStamp local_time_now() {
 // The way out when the console writer cannot be trusted or used: the console is handed back at
 // once, the report goes straight to the error stream unless it is there already, and the process
 // ends without running exit handlers, which would release a writer caught in the middle of its
-// work.
+// work. Async-signal-safe.
 [[noreturn]] void exit_at_once() {
     hand_back_console_at_once();
     if (!report_written) {
-        report_written = true;
+        report_written = 1;
         console::write_standard_error(error_stream_part.view());
     }
     std::_Exit(1);
@@ -62,24 +63,26 @@ TimeStamp local_time_now() {
 
 void report_and_exit(unsigned long code, const char* text, std::string_view first, std::string_view second) {
     if (reporting) exit_at_once();  // a failure inside the report
-    reporting = true;
+    reporting = 1;
     {
         ExitReportOutput out;
         write_unrecoverable_report(out, local_time_now(), code, text, first, second);
     }
-    // Memory ran out anywhere, the writer's own work included.
+    // Memory ran out anywhere: in the writer's own work, or before the writer was complete.
     if (code == kOutOfMemory) exit_at_once();
 
     if (console::Writer* writer = active_writer()) writer->stop_resynchronising();
     write_error_stream(error_stream_part.view());
-    report_written = true;
+    report_written = 1;
     release_console_writer();
-    // A console taken over by a writer that never became complete.
-    hand_back_console_at_once();
     std::exit(1);
 }
 
 }  // namespace
+
+void finish_report_under_way() {
+    if (reporting) exit_at_once();
+}
 
 void install_unrecoverable_report() { core::set_unrecoverable_handler(report_and_exit); }
 

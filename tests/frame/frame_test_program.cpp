@@ -122,6 +122,24 @@ core::Value fail_in_a_resized_window(std::uint16_t statement, unsigned long code
 core::Value out_of_memory_after_resize(const core::List&) { return fail_in_a_resized_window(14, 9006); }
 core::Value unrecoverable_after_resize(const core::List&) { return fail_in_a_resized_window(15, 9012); }
 
+// A call trace broken by a routine name that points nowhere: a report that lists the trace
+// crashes on it, the unrecoverable-error report and the crash handler's own alike.
+const char* name_nowhere() { return opaque(reinterpret_cast<const char*>(16)); }
+
+core::Value unrecoverable_in_a_broken_trace(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(16);
+    core::Activation broken(name_nowhere(), "");
+    core::unrecoverable_error(9012, nullptr, "MAIN");
+}
+
+core::Value null_pointer_in_a_broken_trace(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(17);
+    core::Activation broken(name_nowhere(), "");
+    return static_cast<double>(*opaque(static_cast<volatile int*>(nullptr)));
+}
+
 // The named value found only at the third look.
 core::Value missing_variable(const core::List&) { return test_programs::read_missing_variable(kModule); }
 
@@ -149,6 +167,8 @@ frame::StartRoutine routine_named(const char* name) {
         {"out-of-memory", out_of_memory},     {"missing-variable", missing_variable},
         {"print-after-go", print_after_go},   {"out-of-memory-after-resize", out_of_memory_after_resize},
         {"unrecoverable-after-resize", unrecoverable_after_resize},
+        {"unrecoverable-in-a-broken-trace", unrecoverable_in_a_broken_trace},
+        {"null-pointer-in-a-broken-trace", null_pointer_in_a_broken_trace},
     };
     for (const Entry& entry : routines)
         if (std::strcmp(entry.name, name) == 0) return entry.routine;

@@ -293,9 +293,8 @@ TEST_P(MemoryGone, ReportsOnceAndHandsTheTerminalBack) {
     EXPECT_EQ(child.error_output(), GetParam().report);
     expect_logged(GetParam().report);
     expect_same_modes(found, child.terminal_modes());
-    const std::string after_ready = child.terminal_output().substr(child.terminal_output().find("ready"));
-    EXPECT_EQ(after_ready.find("\x1b[6n"), std::string::npos) << "the report asked for the new window";
-    EXPECT_TRUE(after_ready.ends_with(kMouseOffThenResetColours));
+    EXPECT_EQ(occurrences(child.terminal_output(), "\x1b[6n"), 1u) << "the report asked for the new window";
+    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,6 +324,36 @@ TEST_F(LastResort, MemoryFailureBeforeTheWriterIsCompleteHandsTheTerminalBack) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), kOutOfMemory);
     expect_logged(kOutOfMemory);
+    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
+}
+
+
+// A crash inside a report, on a call trace that points nowhere: the unrecoverable-error report
+// is cut short there and the process ends with status 1, with no crash report after it; a crash
+// inside the crash handler's report ends the process by its signal. The terminal is handed
+// back either way.
+TEST_F(LastResort, CrashInsideTheUnrecoverableReportEndsItWithoutASecondReport) {
+    ChildProcess child(options("unrecoverable-in-a-broken-trace"));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n");
+    EXPECT_EQ(occurrences(dir.read("vt_out.log"), "Application Internal Error"), 1u);
+    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
+}
+
+TEST_F(LastResort, CrashInsideTheCrashReportStillHandsTheTerminalBack) {
+    ChildProcess child(options("null-pointer-in-a-broken-trace"));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(occurrences(child.error_output(), "Unrecoverable error 6005"), 1u);
     expect_same_modes(found, child.terminal_modes());
     EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
 }
