@@ -8,7 +8,6 @@
 #include "core/text_buffer.h"
 #include "core/unrecoverable.h"
 #include "frame/console_session.h"
-#include "frame/error_stream.h"
 #include "frame/fatal_hand_back.h"
 #include "frame/fatal_report.h"
 #include "frame/log_file.h"
@@ -29,8 +28,7 @@ volatile sig_atomic_t report_written = 0;
 char error_stream_storage[kErrorStreamCapacity];
 core::TextBuffer error_stream_part(error_stream_storage);
 
-// The log gets its part at once; the error stream's part is gathered and written once, so the
-// console is taken back over once rather than after every line.
+// The log gets its part at once; the error stream's part is gathered and written once.
 class ExitReportOutput final : public ReportOutput {
 public:
     void to_error_stream(std::string_view bytes) override { error_stream_part << bytes; }
@@ -48,16 +46,20 @@ TimeStamp local_time_now() {
                      local->tm_hour,        local->tm_min,     local->tm_sec};
 }
 
+// The report goes to the error stream once the console is handed back: a stream that takes
+// nothing for a while (a full pipe nobody reads) then holds up only the end of the process.
+void write_report_once() {
+    if (report_written) return;
+    report_written = 1;
+    console::write_standard_error(error_stream_part.view());
+}
+
 // The way out when the console writer cannot be trusted or used: the console is handed back at
-// once, the report goes straight to the error stream unless it is there already, and the process
-// ends without running exit handlers, which would release a writer caught in the middle of its
-// work. Async-signal-safe.
+// once, the report written unless it is already, and the process ends without running exit
+// handlers, which would release a writer caught in the middle of its work. Async-signal-safe.
 [[noreturn]] void exit_at_once() {
     hand_back_console_at_once();
-    if (!report_written) {
-        report_written = 1;
-        console::write_standard_error(error_stream_part.view());
-    }
+    write_report_once();
     std::_Exit(1);
 }
 
@@ -71,10 +73,10 @@ void report_and_exit(unsigned long code, const char* text, std::string_view firs
     // Memory ran out anywhere: in the writer's own work, or before the writer was complete.
     if (code == kOutOfMemory) exit_at_once();
 
+    // The writer's last refresh neither takes a new size nor asks the console anything.
     if (console::Writer* writer = active_writer()) writer->stop_resynchronising();
-    write_error_stream(error_stream_part.view());
-    report_written = 1;
     release_console_writer();
+    write_report_once();
     std::exit(1);
 }
 

@@ -55,6 +55,14 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     using ErrorStream = ChildOptions::ErrorStream;
     int err[2] = {-1, -1}, out[2] = {-1, -1};
     if (options.error_stream != ErrorStream::closed && pipe2(err, O_CLOEXEC) != 0) fail("pipe");
+    if (options.error_stream == ErrorStream::full_pipe) {
+        fcntl(err[1], F_SETFL, O_NONBLOCK);
+        const std::string filler(4096, '.');
+        for (ssize_t n; (n = write(err[1], filler.data(), filler.size())) > 0;)
+            error_stream_filler_ += static_cast<std::size_t>(n);
+        fcntl(err[1], F_SETFL, 0);
+        error_stream_held_ = true;
+    }
     if (options.error_stream == ErrorStream::broken_pipe) {
         close(err[0]);  // nobody will ever read
         err[0] = -1;
@@ -121,7 +129,7 @@ bool ChildProcess::collect(int timeout_ms) {
     std::string* sinks[3];
     int count = 0;
     for (auto [fd, sink] : {std::pair{master_, &terminal_}, {out_pipe_, &out_}, {err_pipe_, &err_}}) {
-        if (fd < 0) continue;
+        if (fd < 0 || (fd == err_pipe_ && error_stream_held_)) continue;
         fds[count] = pollfd{fd, POLLIN, 0};
         sinks[count++] = sink;
     }
@@ -131,7 +139,13 @@ bool ChildProcess::collect(int timeout_ms) {
         char buffer[4096];
         ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
         if (n > 0) {
-            sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            std::string_view bytes(buffer, static_cast<std::size_t>(n));
+            if (fds[i].fd == err_pipe_) {
+                const std::size_t dropped = std::min(error_stream_filler_, bytes.size());
+                error_stream_filler_ -= dropped;
+                bytes.remove_prefix(dropped);
+            }
+            sinks[i]->append(bytes);
             continue;
         }
         if (fds[i].fd == master_) continue;  // the slave we hold keeps the terminal open
@@ -158,6 +172,12 @@ bool ChildProcess::wait_for_terminal_output(std::string_view text, int timeout_m
 }
 
 void ChildProcess::send_signal(int signal) { kill(pid_, signal); }
+
+bool ChildProcess::running() {
+    collect(0);
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
 
 void ChildProcess::resize_window(unsigned short rows, unsigned short cols) {
     winsize size{};

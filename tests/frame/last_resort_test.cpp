@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,11 @@ constexpr std::time_t kTimeZoneOffset = -3 * 3600;
 constexpr const char* kResetColours = "\x1b[0m";
 constexpr const char* kMouseOffThenResetColours = "\x1b[?1006l\x1b[?1000l\x1b[0m";
 constexpr const char* kOutOfMemory = "\r\nUnrecoverable error 9006: Out of memory\r\n";
+// What the routine "unrecoverable" reports.
+constexpr const char* kUnrecoverableReport =
+    "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n"
+    "Called from SUBSTR(0)\n"
+    "Called from MAIN(7) in frame_test_program\n";
 
 std::string program() { return std::filesystem::canonical(FRAME_TEST_PROGRAM); }
 
@@ -65,6 +71,26 @@ protected:
     TempDirectory dir;
 };
 
+// A standard error that takes nothing (a full pipe nobody reads) holds the report up: the
+// terminal is handed back before it, not after.
+TEST_F(LastResort, UnrecoverableErrorHandsTheTerminalBackBeforeAReportThatWaits) {
+    ChildOptions options_blocked = options("unrecoverable");
+    options_blocked.error_stream = ChildOptions::ErrorStream::full_pipe;
+    ChildProcess child(options_blocked);
+    const termios found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("\x1b[6n"));  // the terminal is taken over
+    for (int waited = 0; waited < 3000 && child.terminal_modes().c_lflag != found.c_lflag; waited += 20)
+        usleep(20000);
+
+    EXPECT_TRUE(child.running()) << "the report should wait for its stream";
+    expect_same_modes(found, child.terminal_modes());
+    child.read_error_stream();
+    int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), kUnrecoverableReport);
+}
+
 TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne) {
     ChildProcess child(options("unrecoverable"));
     const termios& found = child.modes_at_start();
@@ -72,12 +98,8 @@ TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne)
 
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string report =
-        "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n"
-        "Called from SUBSTR(0)\n"
-        "Called from MAIN(7) in frame_test_program\n";
-    EXPECT_EQ(child.error_output(), report);
-    expect_logged(report);
+    EXPECT_EQ(child.error_output(), kUnrecoverableReport);
+    expect_logged(kUnrecoverableReport);
     expect_same_modes(found, child.terminal_modes());
 }
 
