@@ -1,5 +1,6 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "console/key_codes.h"
@@ -15,16 +16,23 @@ constexpr char kEsc = '\x1b';
 // larger is garbage and makes the sequence meaningless.
 constexpr int kLargestNumber = 65535;
 
+bool is_parameter_byte(char byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool is_final_byte(char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
 // What one key's worth of bytes at the start of the buffer is.
 struct Unit {
-    enum class Kind { incomplete, key, mouse, cursor_report };
+    // `overlong`: a sequence that reached the longest length kept without ending; its first
+    // bytes are taken and the rest is skipped as it comes.
+    enum class Kind { incomplete, key, mouse, cursor_report, overlong };
     Kind kind = Kind::incomplete;
     std::size_t length = 0;  // bytes taken
     int code = key::none;
     Point position;  // of a mouse or cursor report, 0-based
+    bool open_sequence = false;  // incomplete: a sequence whose bytes so far are all parameters
 };
 
 constexpr Unit incomplete() { return Unit{}; }
+constexpr Unit open_sequence() { return Unit{Unit::Kind::incomplete, 0, key::none, {}, true}; }
 constexpr Unit key_unit(std::size_t length, int code) { return Unit{Unit::Kind::key, length, code, {}}; }
 
 // The numeric parameters of a sequence: "1;5" -> 1, 5. An empty one is `kOmitted`.
@@ -169,18 +177,32 @@ Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, boo
 }
 
 // Where a sequence's final byte is: after parameter and intermediate bytes (0x20..0x3F) comes
-// one byte 0x40..0x7E. Any other byte breaks the sequence off before it.
+// one byte 0x40..0x7E. Any other byte breaks the sequence off before it. A sequence that has
+// not ended within KeyDecoder::kLongestSequence bytes is overlong.
 struct SequenceEnd {
-    enum class How { cut_off, final_byte, broken } how;
+    enum class How { cut_off, final_byte, broken, overlong } how;
     std::size_t at;
 };
 
 SequenceEnd find_final_byte(std::string_view bytes, std::size_t from) {
+    const std::size_t limit = std::min(bytes.size(), KeyDecoder::kLongestSequence);
     std::size_t at = from;
-    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x3F) ++at;
+    while (at < limit && is_parameter_byte(bytes[at])) ++at;
+    if (at == KeyDecoder::kLongestSequence) return {SequenceEnd::How::overlong, at};
     if (at == bytes.size()) return {SequenceEnd::How::cut_off, at};
-    if (bytes[at] >= 0x40 && bytes[at] <= 0x7E) return {SequenceEnd::How::final_byte, at};
+    if (is_final_byte(bytes[at])) return {SequenceEnd::How::final_byte, at};
     return {SequenceEnd::How::broken, at};
+}
+
+// What a sequence comes to when it has no final byte (yet).
+Unit unended(SequenceEnd end, std::size_t length, bool at_end) {
+    switch (end.how) {
+        case SequenceEnd::How::overlong: return Unit{Unit::Kind::overlong, end.at, key::none, {}, false};
+        case SequenceEnd::How::broken: return key_unit(end.at, key::none);
+        case SequenceEnd::How::cut_off: break;
+        case SequenceEnd::How::final_byte: break;
+    }
+    return at_end ? key_unit(length, key::none) : open_sequence();
 }
 
 // The linux console's F1..F5: ESC [ [ A .. ESC [ [ E; one more byte 0x40..0x7E ends it.
@@ -195,21 +217,13 @@ Unit console_function_key(std::string_view bytes, bool at_end) {
 Unit decode_csi(std::string_view bytes, bool at_end, bool reports_expected) {
     if (bytes.size() > 2 && bytes[2] == '[') return console_function_key(bytes, at_end);
     SequenceEnd end = find_final_byte(bytes, 2);
-    switch (end.how) {
-        case SequenceEnd::How::cut_off: return at_end ? key_unit(bytes.size(), key::none) : incomplete();
-        case SequenceEnd::How::broken: return key_unit(end.at, key::none);
-        case SequenceEnd::How::final_byte: break;
-    }
+    if (end.how != SequenceEnd::How::final_byte) return unended(end, bytes.size(), at_end);
     return csi_meaning(bytes.substr(2, end.at - 2), bytes[end.at], end.at + 1, reports_expected);
 }
 
 Unit decode_ss3(std::string_view bytes, bool at_end) {
     SequenceEnd end = find_final_byte(bytes, 2);
-    switch (end.how) {
-        case SequenceEnd::How::cut_off: return at_end ? key_unit(bytes.size(), key::none) : incomplete();
-        case SequenceEnd::How::broken: return key_unit(end.at, key::none);
-        case SequenceEnd::How::final_byte: break;
-    }
+    if (end.how != SequenceEnd::How::final_byte) return unended(end, bytes.size(), at_end);
     std::optional<Parameters> parameters = parse_parameters(bytes.substr(2, end.at - 2));
     return key_unit(end.at + 1, parameters ? letter_key_code(bytes[end.at], *parameters) : key::none);
 }
@@ -297,6 +311,16 @@ Unit decode_unit(std::string_view bytes, bool at_end, bool reports_expected) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
+    // More parameter bytes of a sequence still open are only added: the sequence is decoded
+    // when a byte ends it, so a long one is not scanned again at every read.
+    if (open_sequence_) {
+        std::size_t parameters = 0;
+        while (parameters < bytes.size() && is_parameter_byte(bytes[parameters])) ++parameters;
+        if (parameters == bytes.size() && pending_.size() + parameters < kLongestSequence) {
+            pending_.append(bytes);
+            return;
+        }
+    }
     pending_.append(bytes);
     decode(false);
 }
@@ -316,31 +340,56 @@ std::optional<Point> KeyDecoder::take_cursor_report() {
     return report;
 }
 
+void KeyDecoder::add(Key key) {
+    if (keys_.size() == kMostKeysHeld)
+        keys_.back() = key;
+    else
+        keys_.push_back(key);
+}
+
 void KeyDecoder::decode(bool at_end) {
     const std::string_view bytes = pending_;
     std::size_t taken = 0;
+    open_sequence_ = false;
     while (taken < bytes.size()) {
+        if (skipping_) {
+            // The rest of an overlong sequence: its parameter bytes and its final byte. Any
+            // other byte ends it and is decoded afresh.
+            while (taken < bytes.size() && is_parameter_byte(bytes[taken])) ++taken;
+            if (taken == bytes.size()) break;
+            skipping_ = false;
+            if (is_final_byte(bytes[taken])) ++taken;
+            continue;
+        }
         const auto first = static_cast<unsigned char>(bytes[taken]);
         if (high_bytes_ && first >= 0x80) {
             // A single-byte terminal: the byte is a whole character of its set.
             const char16_t character = (*high_bytes_)[first - 0x80];
-            keys_.push_back(Key{character ? text::byte_from_cell(character) : key::none, std::nullopt});
+            add(Key{character ? text::byte_from_cell(character) : key::none, std::nullopt});
             ++taken;
             continue;
         }
         Unit unit = decode_unit(bytes.substr(taken), at_end, queries_ > 0);
-        if (unit.kind == Unit::Kind::incomplete) break;
+        if (unit.kind == Unit::Kind::incomplete) {
+            open_sequence_ = unit.open_sequence;
+            break;
+        }
         taken += unit.length;
         switch (unit.kind) {
-            case Unit::Kind::key: keys_.push_back(Key{unit.code, std::nullopt}); break;
-            case Unit::Kind::mouse: keys_.push_back(Key{unit.code, unit.position}); break;
+            case Unit::Kind::key: add(Key{unit.code, std::nullopt}); break;
+            case Unit::Kind::mouse: add(Key{unit.code, unit.position}); break;
             case Unit::Kind::cursor_report:
                 if (--queries_ == 0) cursor_report_ = unit.position;
+                break;
+            case Unit::Kind::overlong:
+                add(Key{key::none, std::nullopt});
+                skipping_ = true;
                 break;
             case Unit::Kind::incomplete: break;
         }
     }
     pending_.erase(0, taken);
+    if (at_end) skipping_ = false;  // a pause ends the overlong sequence too
 }
 
 }  // namespace console

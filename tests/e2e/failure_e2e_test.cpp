@@ -3,6 +3,8 @@
 // might change it; the box's keys are typed as a terminal sends them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,49 @@ TEST_F(FailureBox, EnterTypedEarlierChoosesQuitAtOnce) {
     Options o = substr_fault(25, 80);
     o.typed_ahead = "\r";
     Result result = e2e::run(o);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+// The most memory the process has held so far, in KiB, from /proc.
+long peak_memory_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+const std::string kEndlessSequence = "\x1b[" + std::string(std::size_t{4} << 20, ';');
+
+// A sequence that never ends, typed while the box waits, is skipped as it comes: memory stays
+// as it was, and the Enter after it answers the box at once.
+TEST_F(FailureBox, EndlessSequenceWhileTheBoxWaits) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(30);
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const long before = peak_memory_kib(session.pid());
+    session.send(kEndlessSequence);
+    EXPECT_LT(peak_memory_kib(session.pid()) - before, 4096);
+    const auto enter_sent = std::chrono::steady_clock::now();
+    session.send("\r");
+    Result result = session.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - enter_sent, std::chrono::seconds(1));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+// The same sequence typed from the start on, while the cursor report is awaited and the run
+// works: the Enter behind it still reaches the box and chooses Quit.
+TEST_F(FailureBox, EndlessSequenceTypedFromTheStart) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(30);
+    termios raw = e2e::fresh_pty_modes();  // the flood must not meet the line editor
+    cfmakeraw(&raw);
+    o.modes = raw;
+    e2e::Session session(o);
+    session.send(kEndlessSequence + "\r");
+    Result result = session.finish();
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
 }

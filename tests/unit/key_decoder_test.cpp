@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,14 @@ const Case kCases[] = {
     {ESC "[1;5", {0}, true},
     {ESC "O", {0}, true},
     {ESC "[99999999999999999999~" ESC "[1;99999999999999999999A" ESC "[-5~", {0, 0, 0}},
+    // The longest sequence decoded is 256 bytes; a longer one gives 0 and its rest is skipped,
+    // its final byte included, up to a byte that breaks it off or a pause.
+    {ESC "[" + std::string(252, '0') + "1A", {key::up}},
+    {ESC "[" + std::string(253, '0') + "1Ax", {0, 'x'}},
+    {ESC "O" + std::string(300, ';') + "P" ESC "OP", {0, 28}},
+    {ESC "[" + std::string(300, '5') + "\r5", {0, key::enter, '5'}},
+    {ESC "[" + std::string(300, '5'), {0}},
+    {ESC "[" + std::string(300, '5'), {0}, true},
 };
 
 TEST(KeyDecoder, DecodesTerminalInput) {
@@ -116,6 +125,43 @@ TEST(KeyDecoder, SameKeysFedByteByByte) {
         for (char b : c.bytes) bytes.emplace_back(1, b);
         EXPECT_EQ(decode_pieces(bytes, c.quiet), c.codes) << testing::PrintToString(c.bytes);
     }
+}
+
+// A sequence that never ends, fed as a terminal delivers it, costs time in proportion to its
+// length; the key after it comes through.
+TEST(KeyDecoder, EndlessSequenceIsSkippedInLinearTime) {
+    const std::string parameters(256, ';');
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{256}}) {
+        KeyDecoder decoder;
+        const auto start = std::chrono::steady_clock::now();
+        decoder.feed(ESC "[");
+        for (std::size_t fed = 0; fed < (std::size_t{16} << 20); fed += piece)
+            decoder.feed(std::string_view(parameters).substr(0, piece));
+        decoder.feed("\r");
+        EXPECT_EQ(drain(decoder), (std::vector<int>{0, key::enter})) << piece;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << piece;
+    }
+}
+
+// After a pause the rest of an overlong sequence is over: the next parameter byte is a key.
+TEST(KeyDecoder, PauseEndsTheSkippingOfAnOverlongSequence) {
+    KeyDecoder decoder;
+    decoder.feed(ESC "[" + std::string(300, '1'));
+    EXPECT_TRUE(decoder.partial());
+    EXPECT_EQ(drain(decoder, KeyDecoder::Input::quiet), (std::vector<int>{0}));
+    EXPECT_FALSE(decoder.partial());
+    decoder.feed("1");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{'1'}));
+}
+
+// Keys not taken are held up to a limit; beyond it each new key replaces the newest.
+TEST(KeyDecoder, HoldsABoundedNumberOfKeys) {
+    KeyDecoder decoder;
+    decoder.feed(std::string(KeyDecoder::kMostKeysHeld + 5000, 'a') + "\r");
+    std::vector<int> codes = drain(decoder);
+    ASSERT_EQ(codes.size(), KeyDecoder::kMostKeysHeld);
+    EXPECT_EQ(codes.back(), key::enter);
+    EXPECT_EQ(codes[codes.size() - 2], 'a');
 }
 
 TEST(KeyDecoder, QuietDecidesOnlyWhenNoCompleteKeyIsWaiting) {
