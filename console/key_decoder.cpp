@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "console/key_codes.h"
 #include "text/charset.h"
@@ -29,6 +30,7 @@ struct Unit {
     int code = key::none;
     Point position;  // of a mouse or cursor report, 0-based
     bool open_sequence = false;  // incomplete: a sequence whose bytes so far are all parameters
+    bool release_of_held = false;  // mouse: a release that does not say of which button
 };
 
 constexpr Unit incomplete() { return Unit{}; }
@@ -162,6 +164,26 @@ Unit mouse_report(std::string_view parameter_text, char final_byte, std::size_t 
     return Unit{Unit::Kind::mouse, length, mouse_code(buttons, final_byte == 'm'), Point{row - 1, column - 1}};
 }
 
+// The older mouse encodings, X10 (ESC [ M and three bytes) and rxvt's (ESC [ b ; x ; y M):
+// the button bits with 32 added, 1-based column and row. Low bits 3 are a release, and do not
+// say of which button.
+Unit older_mouse_report(int encoded_buttons, int column, int row, std::size_t length) {
+    if (encoded_buttons < 32 || column < 1 || row < 1) return key_unit(length, key::none);
+    const int buttons = encoded_buttons - 32;
+    const bool release = (buttons & (3 | 32 | 64)) == 3;
+    Unit unit{Unit::Kind::mouse, length, release ? key::none : mouse_code(buttons, false), Point{row - 1, column - 1}};
+    unit.release_of_held = release;
+    return unit;
+}
+
+// X10: ESC [ M and three bytes of any value, each a number with 32 added.
+Unit x10_mouse_report(std::string_view bytes, bool at_end) {
+    constexpr std::size_t kLength = 6;
+    if (bytes.size() < kLength) return at_end ? key_unit(bytes.size(), key::none) : incomplete();
+    auto number = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]) - 32; };
+    return older_mouse_report(static_cast<unsigned char>(bytes[3]), number(4), number(5), kLength);
+}
+
 // The meaning of a whole CSI sequence: ESC [ `body` `final_byte`.
 Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, bool reports_expected) {
     if (body.starts_with('<') && (final_byte == 'M' || final_byte == 'm'))
@@ -169,6 +191,8 @@ Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, boo
     std::optional<Parameters> parameters = parse_parameters(body);
     if (!parameters) return key_unit(length, key::none);
     const int first = parameters->value[0], second = parameters->value[1];
+    if (final_byte == 'M' && parameters->count == 3)
+        return older_mouse_report(first, second, parameters->value[2], length);
     if (final_byte == 'R' && reports_expected && parameters->count == 2 && first >= 1 && second >= 1)
         return Unit{Unit::Kind::cursor_report, length, key::none, Point{first - 1, second - 1}};
     if (final_byte == '~') return key_unit(length, numbered_key_code(*parameters));
@@ -216,6 +240,7 @@ Unit console_function_key(std::string_view bytes, bool at_end) {
 
 Unit decode_csi(std::string_view bytes, bool at_end, bool reports_expected) {
     if (bytes.size() > 2 && bytes[2] == '[') return console_function_key(bytes, at_end);
+    if (bytes.size() > 2 && bytes[2] == 'M') return x10_mouse_report(bytes, at_end);
     SequenceEnd end = find_final_byte(bytes, 2);
     if (end.how != SequenceEnd::How::final_byte) return unended(end, bytes.size(), at_end);
     return csi_meaning(bytes.substr(2, end.at - 2), bytes[end.at], end.at + 1, reports_expected);
@@ -308,6 +333,19 @@ Unit decode_unit(std::string_view bytes, bool at_end, bool reports_expected) {
     return decode_utf8(bytes, at_end);
 }
 
+// The code of a mouse report; a release that does not say of which button is that of the
+// button pressed last (`button_held`, a press code or none).
+int mouse_code(const Unit& unit, int& button_held) {
+    if (!unit.release_of_held) {
+        if (unit.code == key::left_pressed || unit.code == key::right_pressed) button_held = unit.code;
+        return unit.code;
+    }
+    const int held = std::exchange(button_held, key::none);
+    if (held == key::left_pressed) return key::left_released;
+    if (held == key::right_pressed) return key::right_released;
+    return key::none;
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -377,7 +415,7 @@ void KeyDecoder::decode(bool at_end) {
         taken += unit.length;
         switch (unit.kind) {
             case Unit::Kind::key: add(Key{unit.code, std::nullopt}); break;
-            case Unit::Kind::mouse: add(Key{unit.code, unit.position}); break;
+            case Unit::Kind::mouse: add(Key{mouse_code(unit, button_held_), unit.position}); break;
             case Unit::Kind::cursor_report:
                 if (--queries_ == 0) cursor_report_ = unit.position;
                 break;

@@ -11,7 +11,10 @@
 //   their Alt forms; ESC + anything else: 0, taken together.
 // - CSI (ESC [) and SS3 (ESC O) sequences of the cursor, editing and function keys, with the
 //   modifier parameter ";2" Shift, ";3" Alt, ";5" Ctrl (combinations: Alt over Ctrl over Shift);
-//   ESC [ Z is Shift+Tab. SGR mouse reports (ESC [ < b ; x ; y M or m). Any other sequence is
+//   ESC [ Z is Shift+Tab. Mouse reports in the SGR encoding (ESC [ < b ; x ; y M or m), and in
+//   the older X10 (ESC [ M b x y, three raw bytes) and rxvt (ESC [ b ; x ; y M) encodings,
+//   which give a release without its button: it is taken as that of the last press. No mouse
+//   report ever gives keys, whatever its bytes. Any other sequence is
 //   taken whole and gives 0, as does one with a number too large to hold. A sequence longer
 //   than kLongestSequence gives 0 at that length, and the rest of it is skipped as it comes.
 // - ESC [ row ; col R: a cursor position report while queries are outstanding, a key otherwise
@@ -93,6 +96,7 @@ private:
     std::string pending_;  // bytes not decoded yet: the start of a key still incomplete
     bool open_sequence_ = false;  // pending_ is a sequence whose bytes so far are all parameters
     bool skipping_ = false;  // the rest of an overlong sequence is being skipped
+    int button_held_ = 0;  // the press code of the mouse button pressed last, for older reports
     std::deque<Key> keys_;
     Point mouse_;
     int queries_ = 0;

@@ -303,4 +303,45 @@ TEST_F(TwoButtons, ClickOnAButtonsTextChoosesIt) {
     EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
 }
 
+// A left click (press and release) at a 1-based row and column in the encodings of terminals
+// without the SGR one.
+struct ClickEncoding {
+    const char* label;
+    std::string (*click)(int row, int column);
+};
+void PrintTo(const ClickEncoding& e, std::ostream* os) { *os << e.label; }
+
+std::string x10_click(int row, int column) {
+    auto report = [&](char buttons) {
+        return std::string("\x1b[M") + buttons + static_cast<char>(32 + column) + static_cast<char>(32 + row);
+    };
+    return report(' ') + report('#');
+}
+
+std::string rxvt_click(int row, int column) {
+    const std::string at = ";" + std::to_string(column) + ";" + std::to_string(row) + "M";
+    return "\x1b[32" + at + "\x1b[35" + at;
+}
+
+class OlderMouseEncoding : public TwoButtons, public ::testing::WithParamInterface<ClickEncoding> {};
+
+// A click outside the box does nothing (Tab still moves the highlight after it); a click on
+// Quit's text chooses it.
+TEST_P(OlderMouseEncoding, ClickOutsideDoesNothingAndOnAButtonChoosesIt) {
+    e2e::Session session(retry_program());
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send(GetParam().click(2, 2));
+    session.send("\t");
+    EXPECT_TRUE(session.wait_until([](const Screen& now) { return now.cell(13, 40).bg == kBlue; },
+                                   std::chrono::seconds(5)));
+    session.send(GetParam().click(14, 34));  // the Q of "Quit"
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, OlderMouseEncoding,
+                         ::testing::Values(ClickEncoding{"X10", x10_click}, ClickEncoding{"Rxvt", rxvt_click}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace

@@ -98,6 +98,11 @@ const Case kCases[] = {
     {ESC "[1;5", {0}, true},
     {ESC "O", {0}, true},
     {ESC "[99999999999999999999~" ESC "[1;99999999999999999999A" ESC "[-5~", {0, 0, 0}},
+    // Mouse reports of every encoding are never keys, whatever their bytes and wherever cut.
+    {ESC "[<0;1;1M" ESC "[M !!" ESC "[32;1;1Mx", {key::left_pressed, key::left_pressed, key::left_pressed, 'x'}},
+    {ESC "[M#\x1b\r" "a", {0, 'a'}},                          // X10, nothing held: bytes of any value
+    {ESC "[M !", {}},
+    {ESC "[M !", {0}, true},
     // The longest sequence decoded is 256 bytes; a longer one gives 0 and its rest is skipped,
     // its final byte included, up to a byte that breaks it off or a pause.
     {ESC "[" + std::string(252, '0') + "1A", {key::up}},
@@ -195,6 +200,19 @@ TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
         {ESC "[<1;2;2M", 0, {1, 1}},                   // middle button
         {ESC "[<66;2;2M", 0, {1, 1}},                  // sideways wheel
         {ESC "[<128;2;2M", 0, {1, 1}},                 // extra button
+        // X10: ESC [ M and the button, column and row, each plus 32, as bytes.
+        {ESC "[M" " *%", key::left_pressed, {4, 9}},
+        {ESC "[M" "\"!!", key::right_pressed, {0, 0}},
+        {ESC "[M" "C#$", key::mouse_moved, {3, 2}},
+        {ESC "[M" "`\xe8\x38", key::wheel_forward, {23, 199}},  // columns beyond 95 as bytes above 0x7F
+        {ESC "[M" "a!!", key::wheel_back, {0, 0}},
+        {ESC "[M" "0!!", key::left_pressed, {0, 0}},   // with Ctrl
+        {ESC "[M" "!!!", 0, {0, 0}},                   // middle button
+        // rxvt: the same numbers in decimal.
+        {ESC "[32;10;5M", key::left_pressed, {4, 9}},
+        {ESC "[34;1;1M", key::right_pressed, {0, 0}},
+        {ESC "[67;3;4M", key::mouse_moved, {3, 2}},
+        {ESC "[96;300;24M", key::wheel_forward, {23, 299}},
     };
     for (const MouseCase& c : cases) {
         KeyDecoder decoder;
@@ -208,6 +226,7 @@ TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
 TEST(KeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
     const std::string reports[] = {
         ESC "[<0;0;5M", ESC "[<0;5M", ESC "[<;5;5M", ESC "[<-1;5;5M", ESC "[<0;99999999999;5M", ESC "[<0;5;5;5M",
+        ESC "[M\x1f!!", ESC "[M  !", ESC "[M ! ", ESC "[31;5;5M", ESC "[32;0;5M", ESC "[32;5;M",
     };
     for (const std::string& report : reports) {
         KeyDecoder decoder;
@@ -215,6 +234,14 @@ TEST(KeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
         EXPECT_EQ(drain(decoder), (std::vector<int>{key::mouse_moved, 0, 'x'})) << testing::PrintToString(report);
         EXPECT_EQ(decoder.mouse_position(), (Point{7, 6})) << testing::PrintToString(report);
     }
+}
+
+// The older encodings report a release without its button: it is the last one pressed.
+TEST(KeyDecoder, OlderMouseReleaseIsThatOfTheButtonPressedLast) {
+    KeyDecoder decoder;
+    decoder.feed(ESC "[M !!" ESC "[M#!!" ESC "[34;1;1M" ESC "[35;1;1M" ESC "[M#!!" ESC "[<0;1;1M" ESC "[M#!!");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{key::left_pressed, key::left_released, key::right_pressed,
+                                                key::right_released, 0, key::left_pressed, key::left_released}));
 }
 
 TEST(KeyDecoder, MousePositionIsThatOfTheKeyHandedOut) {
