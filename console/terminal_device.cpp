@@ -32,6 +32,8 @@ constexpr int kEscapeWaitMs = 25;
 // At release, a cursor report still outstanding is waited for this long, so that it does not
 // reach the shell.
 constexpr int kLastAnswerWaitMs = 100;
+// Input taken from the terminal in one go at most.
+constexpr std::size_t kMostBytesPerRead = 1 << 20;
 
 
 long long now_ms() {
@@ -126,13 +128,17 @@ public:
     }
 
     int read_key(Point& mouse) override {
-        read_available();
+        read_available(Reading::until_key);
         std::optional<int> code = decoder_.next();
         if (!code && decoder_.partial()) {
             // The rest of a sequence may still be on its way; the only wait a key read makes.
-            if (wait_for_input(kEscapeWaitMs)) read_available();
-            code = decoder_.next();
-            if (!code) code = decoder_.next(KeyDecoder::Input::quiet);
+            // Only a pause of that length decides what is cut off.
+            if (wait_for_input(kEscapeWaitMs)) {
+                read_available(Reading::until_key);
+                code = decoder_.next();
+            } else {
+                code = decoder_.next(KeyDecoder::Input::quiet);
+            }
         }
         if (!code) return 0;
         if (*code >= key::mouse_moved && *code <= key::wheel_back) {
@@ -163,7 +169,7 @@ public:
         undo_terminal_changes();
         const long long deadline = now_ms() + kLastAnswerWaitMs;
         while (decoder_.queries_outstanding() > 0 && wait_for_input(static_cast<int>(deadline - now_ms())))
-            read_available();
+            read_available(Reading::all);
         hand_back_terminal(HandBack::release);
         close(out_);
         close(in_);
@@ -182,14 +188,23 @@ private:
         return poll(&pfd, 1, milliseconds) > 0;
     }
 
-    // Whatever the terminal has sent and nobody has read yet, without waiting, to the decoder.
-    void read_available() {
-        char buffer[256];
+    enum class Reading {
+        until_key,  // stop once a key is decoded: the rest waits in the terminal, in order
+        all,        // everything there is, for a cursor report behind typed keys
+    };
+
+    // What the terminal has sent and nobody has read yet, without waiting, to the decoder. At
+    // most kMostBytesPerRead in one call, so that a flood of input never holds a key read up.
+    void read_available(Reading reading) {
+        char buffer[4096];
+        std::size_t read_so_far = 0;
         pollfd pfd{in_, POLLIN, 0};
-        while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+        while (read_so_far < kMostBytesPerRead && !(reading == Reading::until_key && decoder_.holds_key()) &&
+               poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = ::read(in_, buffer, sizeof buffer);
             if (n <= 0) return;
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            read_so_far += static_cast<std::size_t>(n);
         }
     }
 
@@ -202,7 +217,7 @@ private:
         decoder_.query_sent();
         const long long deadline = now_ms() + kAnswerTimeoutMs;
         for (;;) {
-            read_available();
+            read_available(Reading::all);
             if (std::optional<Point> report = decoder_.take_cursor_report()) {
                 cursor = *report;
                 return true;

@@ -3,6 +3,8 @@
 // might change it; the box's keys are typed as a terminal sends them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -176,6 +178,49 @@ TEST_F(FailureBox, EnterTypedEarlierChoosesQuitAtOnce) {
     Options o = substr_fault(25, 80);
     o.typed_ahead = "\r";
     Result result = e2e::run(o);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+// The most memory the process has held so far, in KiB, from /proc.
+long peak_memory_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+const std::string kEndlessSequence = "\x1b[" + std::string(std::size_t{4} << 20, ';');
+
+// A sequence that never ends, typed while the box waits, is skipped as it comes: memory stays
+// as it was, and the Enter after it answers the box at once.
+TEST_F(FailureBox, EndlessSequenceWhileTheBoxWaits) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(30);
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const long before = peak_memory_kib(session.pid());
+    session.send(kEndlessSequence);
+    EXPECT_LT(peak_memory_kib(session.pid()) - before, 4096);
+    const auto enter_sent = std::chrono::steady_clock::now();
+    session.send("\r");
+    Result result = session.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - enter_sent, std::chrono::seconds(1));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+// The same sequence typed from the start on, while the cursor report is awaited and the run
+// works: the Enter behind it still reaches the box and chooses Quit.
+TEST_F(FailureBox, EndlessSequenceTypedFromTheStart) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(30);
+    termios raw = e2e::fresh_pty_modes();  // the flood must not meet the line editor
+    cfmakeraw(&raw);
+    o.modes = raw;
+    e2e::Session session(o);
+    session.send(kEndlessSequence + "\r");
+    Result result = session.finish();
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
 }
@@ -355,5 +400,46 @@ TEST_F(TwoButtons, ClickOnAButtonsTextChoosesIt) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
 }
+
+// A left click (press and release) at a 1-based row and column in the encodings of terminals
+// without the SGR one.
+struct ClickEncoding {
+    const char* label;
+    std::string (*click)(int row, int column);
+};
+void PrintTo(const ClickEncoding& e, std::ostream* os) { *os << e.label; }
+
+std::string x10_click(int row, int column) {
+    auto report = [&](char buttons) {
+        return std::string("\x1b[M") + buttons + static_cast<char>(32 + column) + static_cast<char>(32 + row);
+    };
+    return report(' ') + report('#');
+}
+
+std::string rxvt_click(int row, int column) {
+    const std::string at = ";" + std::to_string(column) + ";" + std::to_string(row) + "M";
+    return "\x1b[32" + at + "\x1b[35" + at;
+}
+
+class OlderMouseEncoding : public TwoButtons, public ::testing::WithParamInterface<ClickEncoding> {};
+
+// A click outside the box does nothing (Tab still moves the highlight after it); a click on
+// Quit's text chooses it.
+TEST_P(OlderMouseEncoding, ClickOutsideDoesNothingAndOnAButtonChoosesIt) {
+    e2e::Session session(retry_program());
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send(GetParam().click(2, 2));
+    session.send("\t");
+    EXPECT_TRUE(session.wait_until([](const Screen& now) { return now.cell(13, 40).bg == kBlue; },
+                                   std::chrono::seconds(5)));
+    session.send(GetParam().click(14, 34));  // the Q of "Quit"
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, OlderMouseEncoding,
+                         ::testing::Values(ClickEncoding{"X10", x10_click}, ClickEncoding{"Rxvt", rxvt_click}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
