@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "crash_report.h"
+#include "e2e/handed_back.h"
 #include "failure_log.h"
 #include "taken_log_name.h"
 
@@ -32,14 +33,6 @@ std::string program() { return std::filesystem::canonical(FRAME_TEST_PROGRAM); }
 
 std::string trace_line(int statement) {
     return "Called from MAIN(" + std::to_string(statement) + ") in frame_test_program";
-}
-
-void expect_same_modes(const termios& found, const termios& left) {
-    EXPECT_EQ(found.c_iflag, left.c_iflag);
-    EXPECT_EQ(found.c_oflag, left.c_oflag);
-    EXPECT_EQ(found.c_cflag, left.c_cflag);
-    EXPECT_EQ(found.c_lflag, left.c_lflag);
-    EXPECT_EQ(std::memcmp(found.c_cc, left.c_cc, sizeof found.c_cc), 0);
 }
 
 class LastResort : public testing::Test {
@@ -70,7 +63,7 @@ TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne)
         "Called from MAIN(7) in frame_test_program\n";
     EXPECT_EQ(child.error_output(), report);
     expect_logged(report);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
 }
 
 // The data address the dump gives beside the instruction's.
@@ -114,7 +107,7 @@ TEST_P(Fault, IsDumpedAndLoggedThenEndsTheProcessWithItsSignal) {
             break;
     }
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
 }
 
@@ -168,7 +161,7 @@ TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     EXPECT_EQ(dump.address, dump.rip);  // where the signal found the process
     EXPECT_FALSE(dump.data_address) << "a signal sent from outside is about no memory";
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
 }
 
@@ -186,7 +179,7 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
 
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), GetParam());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
 }
 
@@ -208,7 +201,7 @@ TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
     ASSERT_NE(status, -1) << "still blocked";
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
 }
 
 // An allocation failure is an unrecoverable error, reported like any other, not an abort.
@@ -221,7 +214,7 @@ TEST_F(LastResort, AllocationFailureIsAnUnrecoverableError) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9006: Out of memory\r\n" + trace_line(11) + "\n");
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
 }
 
 }  // namespace
