@@ -86,22 +86,26 @@ public:
     // What the terminal shows cannot be read back: the writer leaves it alone.
     ReadBack read_back(Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
 
+    // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
     void put(int row, int col, const DeviceCell* cells, int count) override {
-        encoder_.put(row, col, cells, count);
         note_colour_set(true);
+        encoder_.put(row, col, cells, count);
     }
 
     bool scroll_up(int rows, DeviceCell fill) override {
-        encoder_.scroll_up(rows, fill);
         note_colour_set(true);
+        encoder_.scroll_up(rows, fill);
         return true;
     }
 
     void move_cursor(Point position) override { encoder_.move_cursor(position); }
 
+    // A hidden cursor is noted before it is sent, a shown one only once it was.
     void set_cursor_shape(CursorShape shape) override {
-        encoder_.set_cursor_visible(shape != CursorShape::none);
-        note_cursor_hidden(shape == CursorShape::none);
+        const bool hidden = shape == CursorShape::none;
+        if (hidden) note_cursor_hidden(true);
+        cursor_shown_unsent_ = !hidden;
+        encoder_.set_cursor_visible(!hidden);
     }
 
     void beep() override { encoder_.beep(); }
@@ -109,6 +113,8 @@ public:
     void flush() override {
         encoder_.finish();
         send();
+        if (cursor_shown_unsent_) note_cursor_hidden(false);
+        cursor_shown_unsent_ = false;
     }
 
     int read_key(Point& mouse) override {
@@ -192,6 +198,7 @@ private:
     std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
+    bool cursor_shown_unsent_ = false;
 };
 
 }  // namespace
@@ -225,9 +232,10 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     hold_terminal(out_fd, in_fd, modes);
     follow_window_changes();
     tcsetattr(in_fd, TCSANOW, &raw);
-    // Mouse presses reach the failure box as keys, as on a console.
-    core::write_all(out_fd, vt::kMouseReportingOn);
+    // Mouse presses reach the failure box as keys, as on a console. Noted before it is sent, so
+    // a signal in between still turns it off.
     note_mouse_reporting(true);
+    core::write_all(out_fd, vt::kMouseReportingOn);
     // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
     const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;

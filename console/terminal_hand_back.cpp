@@ -39,7 +39,12 @@ void hand_back_terminal(bool emergency) {
     const int out_fd = held.out_fd, in_fd = held.in_fd;
     if (out_fd < 0) return;
     held.out_fd = -1;
-    if (emergency) fcntl(out_fd, F_SETFL, fcntl(out_fd, F_GETFL) | O_NONBLOCK);
+    if (emergency) {
+        // What the terminal has not taken yet would hold up the resets, and a terminal that
+        // stopped reading may never take it: it gives way to them.
+        fcntl(out_fd, F_SETFL, fcntl(out_fd, F_GETFL) | O_NONBLOCK);
+        tcflush(out_fd, TCOFLUSH);
+    }
     if (held.mouse_on) core::write_all(out_fd, vt::kMouseReportingOff);
     // An emergency may have cut a write short, colours included: reset them whatever was noted.
     if (held.colour_set || emergency) core::write_all(out_fd, vt::kResetAttributes);

@@ -16,7 +16,8 @@ void note_cursor_hidden(bool hidden);
 void note_mouse_reporting(bool on);
 
 // Sends what undoes the noted changes and restores the modes. The normal release waits for the
-// output to drain; an emergency never blocks (non-blocking writes, modes set at once).
+// output to drain; an emergency never blocks: output the terminal has not taken yet is
+// discarded, the writes do not wait, the modes are set at once.
 // Does nothing when no terminal is held; forgets the terminal afterwards.
 void hand_back_terminal(bool emergency);
 

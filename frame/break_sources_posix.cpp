@@ -1,10 +1,9 @@
 // Linux: Ctrl+Break is SIGINT or SIGQUIT sent to the process (the terminal's own interrupt keys
-// are keys while it is held). Every other signal whose default action ends the process hands
-// the terminal back first, without blocking, then takes that action.
+// are keys while it is held). Every other signal whose default action ends the process, the
+// real-time ones included, hands the terminal back first, without blocking, then takes that
+// action.
 #include <signal.h>
 #include <time.h>
-
-#include <iterator>
 
 #include "console/terminal_hand_back.h"
 #include "frame/break_sources.h"
@@ -18,9 +17,9 @@ namespace {
 constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
 constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                                   SIGXFSZ, SIGABRT, SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,    SIGSTKFLT};
-constexpr std::size_t kBreakCount = std::size(kBreakSignals), kEndingCount = std::size(kEndingSignals);
 
-struct sigaction previous[kBreakCount + kEndingCount];
+// The actions found, by signal number, to be put back.
+struct sigaction previous[NSIG];
 bool installed = false;
 
 void on_break_signal(int) { set_break_flag(); }
@@ -31,7 +30,8 @@ void on_ending_signal(int signal_number) {
 }
 
 // A signal the process was started with ignored (nohup, a shell's background job) stays ignored.
-void install(int signal_number, void (*handler)(int), struct sigaction& saved) {
+void install(int signal_number, void (*handler)(int)) {
+    struct sigaction& saved = previous[signal_number];
     sigaction(signal_number, nullptr, &saved);
     if (saved.sa_handler == SIG_IGN) return;
     struct sigaction action {};
@@ -41,19 +41,25 @@ void install(int signal_number, void (*handler)(int), struct sigaction& saved) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// Calls `each` with every signal this file handles.
+template <typename Each>
+void for_each_signal(Each each) {
+    for (int signal_number : kBreakSignals) each(signal_number, on_break_signal);
+    for (int signal_number : kEndingSignals) each(signal_number, on_ending_signal);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        each(signal_number, on_ending_signal);
+}
+
 }  // namespace
 
 void install_break_sources() {
-    for (std::size_t i = 0; i < kBreakCount; ++i) install(kBreakSignals[i], on_break_signal, previous[i]);
-    for (std::size_t i = 0; i < kEndingCount; ++i)
-        install(kEndingSignals[i], on_ending_signal, previous[kBreakCount + i]);
+    for_each_signal(install);
     installed = true;
 }
 
 void remove_break_sources() {
     if (!installed) return;
-    for (std::size_t i = 0; i < kBreakCount; ++i) sigaction(kBreakSignals[i], &previous[i], nullptr);
-    for (std::size_t i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &previous[kBreakCount + i], nullptr);
+    for_each_signal([](int signal_number, void (*)(int)) { sigaction(signal_number, &previous[signal_number], nullptr); });
     installed = false;
 }
 

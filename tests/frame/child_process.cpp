@@ -185,6 +185,12 @@ int ChildProcess::wait_without_reading(int timeout_ms) {
     return status;
 }
 
+void ChildProcess::read_rest_of_terminal() {
+    pollfd rest{master_, POLLIN, 0};
+    while (master_ >= 0 && poll(&rest, 1, 0) > 0 && collect(0)) {
+    }
+}
+
 TempDirectory::TempDirectory() {
     char pattern[] = "/tmp/frame_test.XXXXXX";
     if (!mkdtemp(pattern)) fail("mkdtemp");

@@ -45,6 +45,8 @@ public:
     // Waits for the end without reading the terminal, as one that stopped reading; the wait
     // status, or -1 when the child still runs after the time.
     int wait_without_reading(int timeout_ms);
+    // Reads what the terminal still holds, as one that starts reading again.
+    void read_rest_of_terminal();
 
     // Bytes written to the terminal, to standard output (without a terminal) and to standard error.
     const std::string& terminal_output() const { return terminal_; }

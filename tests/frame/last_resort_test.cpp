@@ -183,12 +183,19 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
     EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
 }
 
+// The real-time signals have no fixed numbers and no names of their own.
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         testing::Values(SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGXCPU, SIGVTALRM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         testing::Values(SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGXCPU, SIGVTALRM,
+                                         SIGRTMIN, SIGRTMIN + 5, SIGRTMAX),
+                         [](const auto& info) {
+                             const int signal = info.param;
+                             if (signal >= SIGRTMIN) return "RTMIN" + std::to_string(signal - SIGRTMIN);
+                             return std::string(sigabbrev_np(signal));
+                         });
 
 // A terminal that stops reading blocks the program in a write; a terminating signal must still
-// end it at once, its hand-back never waiting on the terminal.
+// end it at once, its hand-back never waiting on the terminal. What the terminal still had to
+// show gives way to the resets, so they are there when it reads again.
 TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
     ChildProcess child(options("print-forever"));
     const termios& found = child.modes_at_start();
@@ -201,7 +208,9 @@ TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
     ASSERT_NE(status, -1) << "still blocked";
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    child.read_rest_of_terminal();
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
 }
 
 // An allocation failure is an unrecoverable error, reported like any other, not an abort.
