@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/handed_back.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -108,8 +109,7 @@ TEST_F(FailureBox, SubstrFaultOnAn80By25Screen) {
         EXPECT_FALSE(result.screen.row(r).find("Quit") != std::string::npos) << r;
         expect_colours(result.screen, r, 16, 1, kGrey, kBlack);
     }
-    EXPECT_TRUE(result.screen.cursor_visible);
-    EXPECT_FALSE(result.screen.mouse_reporting);
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
 }
 
 struct NarrowCase {
@@ -237,7 +237,7 @@ TEST_F(FailureBox, CancelWhileTheBoxWaits) {
               "\r\nCancelled at: ALERT (0) in frame\r\nDEFERROR (0) in frame\r\n(b)ERRORSYS (0) in frame\r\n"
               "SUBSTR (0)\r\nMAIN (59) in fotoren\r\n");
     EXPECT_FALSE(result.screen.contains("Quit"));
-    EXPECT_TRUE(result.screen.cursor_visible);
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
 }
 
 // ---- the window changes size while the box waits ------------------------------------------

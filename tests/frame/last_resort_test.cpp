@@ -15,6 +15,7 @@
 
 #include "child_process.h"
 #include "crash_report.h"
+#include "e2e/handed_back.h"
 #include "failure_log.h"
 #include "taken_log_name.h"
 
@@ -48,14 +49,6 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
     return count;
 }
 
-void expect_same_modes(const termios& found, const termios& left) {
-    EXPECT_EQ(found.c_iflag, left.c_iflag);
-    EXPECT_EQ(found.c_oflag, left.c_oflag);
-    EXPECT_EQ(found.c_cflag, left.c_cflag);
-    EXPECT_EQ(found.c_lflag, left.c_lflag);
-    EXPECT_EQ(std::memcmp(found.c_cc, left.c_cc, sizeof found.c_cc), 0);
-}
-
 class LastResort : public testing::Test {
 protected:
     ChildOptions options(const char* routine) { return ChildOptions{{program(), routine}, dir.path(), true, {}, {kTimeZone}}; }
@@ -83,7 +76,7 @@ TEST_F(LastResort, UnrecoverableErrorHandsTheTerminalBackBeforeAReportThatWaits)
         usleep(20000);
 
     EXPECT_TRUE(child.running()) << "the report should wait for its stream";
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     child.read_error_stream();
     int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -100,7 +93,7 @@ TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), kUnrecoverableReport);
     expect_logged(kUnrecoverableReport);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
 }
 
 // The data address the dump gives beside the instruction's.
@@ -144,7 +137,7 @@ TEST_P(Fault, IsDumpedAndLoggedThenEndsTheProcessWithItsSignal) {
             break;
     }
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
@@ -198,7 +191,7 @@ TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     EXPECT_EQ(dump.address, dump.rip);  // where the signal found the process
     EXPECT_FALSE(dump.data_address) << "a signal sent from outside is about no memory";
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
@@ -216,7 +209,7 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
 
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), GetParam());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
@@ -245,8 +238,8 @@ TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
     ASSERT_NE(status, -1) << "still blocked";
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    expect_same_modes(found, child.terminal_modes());
     child.read_rest_of_terminal();
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
@@ -260,7 +253,7 @@ TEST_F(LastResort, AllocationFailureIsAnUnrecoverableError) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), kOutOfMemory + trace_line(11) + "\n");
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
 }
 
 // A window made huge in the middle of a run under a memory limit: the screen model may not be
@@ -289,7 +282,7 @@ TEST_F(LastResort, AllocationFailureOnAHugeWindowReportsOnceAtMost) {
         EXPECT_EQ(child.error_output(), "");
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/vt_out.log"));
     }
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
@@ -314,7 +307,7 @@ TEST_P(MemoryGone, ReportsOnceAndHandsTheTerminalBack) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), GetParam().report);
     expect_logged(GetParam().report);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_EQ(occurrences(child.terminal_output(), "\x1b[6n"), 1u) << "the report asked for the new window";
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
@@ -346,7 +339,7 @@ TEST_F(LastResort, MemoryFailureBeforeTheWriterIsCompleteHandsTheTerminalBack) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), kOutOfMemory);
     expect_logged(kOutOfMemory);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
@@ -364,7 +357,7 @@ TEST_F(LastResort, CrashInsideTheUnrecoverableReportEndsItWithoutASecondReport) 
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n");
     EXPECT_EQ(occurrences(dir.read("vt_out.log"), "Application Internal Error"), 1u);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
@@ -376,7 +369,7 @@ TEST_F(LastResort, CrashInsideTheCrashReportStillHandsTheTerminalBack) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_EQ(occurrences(child.error_output(), "Unrecoverable error 6005"), 1u);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
