@@ -173,7 +173,7 @@ TEST_P(TmuxCancel, CancelsALongRunWithTheReportInDefaultColours) {
     EXPECT_LT(done, 3000);
 }
 
-// Disabled until the cancel report is written in the default colours and Ctrl+\ cancels.
+// Disabled until the cancel report is written in the default colours.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Tmux, TmuxCancel,
                          ::testing::Values(CancelKey{"AltC", "M-c"}, CancelKey{"CtrlBackslash", "C-\\"}),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -189,8 +189,7 @@ bool gone(pid_t pid) { return kill(pid, 0) != 0; }
 // A shell with job control (dash) runs fotoren; SIGTSTP stops it in the middle of the run. The
 // shell's prompt is then usable: what is typed is echoed, in the default colours, the modes are
 // those found, mouse reporting is off. `fg` continues the run to its end.
-// Disabled until a stop hands the terminal back.
-TEST_F(Tmux, DISABLED_StoppedRunGivesAUsableShellAndFgCompletesIt) {
+TEST_F(Tmux, StoppedRunGivesAUsableShellAndFgCompletesIt) {
     make_pictures(pictures, 10);
     TmuxServer tmux(kRows, kCols, {"sh", "-i"}, pictures.path().string(),
                     {"LC_ALL=C.UTF-8", "PS1=$ ", "ENV=", "SCRATCH=" + scratch.path().string(),

@@ -77,13 +77,9 @@ TEST_P(XTerminalCancel, CancelsALongRunAndLeavesAltCAsFound) {
 
 // xterm by default sets the eighth bit for Alt, sent as UTF-8; urxvt sends ESC first.
 INSTANTIATE_TEST_SUITE_P(XTerminals, XTerminalCancel,
-                         ::testing::Values(CancelCase{"UrxvtAltC", "urxvt", "alt+c", " 1b 63"}),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-// Disabled until xterm's Alt is asked to send ESC while fotoren holds the terminal and Ctrl+\ cancels.
-INSTANTIATE_TEST_SUITE_P(DISABLED_XTerminals, XTerminalCancel,
                          ::testing::Values(CancelCase{"XtermAltC", "xterm", "alt+c", " c3 a3"},
-                                           CancelCase{"XtermCtrlBackslash", "xterm", "ctrl+backslash", " c3 a3"}),
+                                           CancelCase{"XtermCtrlBackslash", "xterm", "ctrl+backslash", " c3 a3"},
+                                           CancelCase{"UrxvtAltC", "urxvt", "alt+c", " 1b 63"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
