@@ -211,6 +211,7 @@ TEST_F(Tmux, StoppedRunGivesAUsableShellAndFgCompletesIt) {
     const int output = screen.find_row("typed-42");
     // The shell's job report follows the run's last line on its row.
     const int stopped_row = screen.find_row("Stopped");
+    ASSERT_GE(stopped_row, 0) << screen.text();
     const int report_column = static_cast<int>(screen.row(stopped_row).find("[1]"));
     EXPECT_EQ(coloured_cells(screen, stopped_row, std::max(report_column, 0), kCols), "") << "row " << stopped_row;
     for (int row : {output, output + 1}) EXPECT_EQ(coloured_cells(screen, row, 0, kCols), "") << "row " << row;
