@@ -25,6 +25,9 @@ WINE_TESTS := ^(win_e2e_tests|frame_wine)
 # man page and package checks.
 CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|AllocationFailure
 SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests
+# The real terminals check what terminal programs show and send, the same with the sanitizers;
+# `make test-sanitize` leaves them out.
+REAL_TERMINAL_TESTS := real_terminal
 # The preloaded test library of the no-loss suite comes before the sanitizer's runtime.
 SANITIZER_OPTIONS := ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
 # Fuzz targets (tests/fuzz) and the seconds `make fuzz` runs each of them.
@@ -82,7 +85,7 @@ test-sanitize: deps
 	cmake -S . -B $(BUILD_SANITIZE) $(CMAKE_FLAGS) -DFOTOREN_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS) --target $(SANITIZED_TARGETS)
 	$(SANITIZER_OPTIONS) ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS) \
-	  -E '$(WINE_TESTS)|$(CRASH_TESTS)|^install\.'
+	  -E '$(WINE_TESTS)|$(CRASH_TESTS)|$(REAL_TERMINAL_TESTS)|^install\.'
 	@$(MAKE) fuzz
 
 # Each fuzz target under AddressSanitizer and UndefinedBehaviorSanitizer for FUZZ_SECONDS, in
