@@ -15,9 +15,10 @@ const Utf8Spelling kUtf8;
 
 }  // namespace
 
-void TerminalEncoder::take_over(int rows, int cols, const Point* cursor) {
+void TerminalEncoder::take_over(int rows, int cols, const Point* cursor, int first_row) {
     rows_ = rows;
     cols_ = cols;
+    first_row_ = first_row;
     at_known_ = cursor != nullptr;
     if (cursor) at_ = *cursor;
     wanted_ = cursor ? *cursor : Point{rows - 1, 0};
@@ -92,7 +93,7 @@ void TerminalEncoder::go_to(Point p) {
         else if (!step_over_by_printing(p.col))
             vt::cursor_forward(out_, p.col - at_.col);
     } else {
-        vt::cursor_position(out_, p.row, p.col);
+        vt::cursor_position(out_, first_row_ + p.row, p.col);
     }
     at_ = p;
     at_known_ = true;

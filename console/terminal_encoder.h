@@ -19,9 +19,10 @@ public:
     // Glyphs go out as `spelling` has them (UTF-8 when none is given); it must outlive the encoder.
     explicit TerminalEncoder(LineBreak line_break = LineBreak::cr_lf, const GlyphSpelling* spelling = nullptr);
 
-    // The terminal's size, and where its cursor is when known (an unknown one is placed
-    // absolutely before the first output).
-    void take_over(int rows, int cols, const Point* cursor);
+    // The part of the terminal the writer works in: `rows` rows from `first_row` on (to the
+    // terminal's bottom row) and its first `cols` columns, and where its cursor is in that
+    // part when known (an unknown one is placed absolutely before the first output).
+    void take_over(int rows, int cols, const Point* cursor, int first_row = 0);
 
     void put(int row, int col, const DeviceCell* cells, int count);
     // Line feeds at the bottom row, so the terminal itself scrolls.
@@ -50,6 +51,7 @@ private:
     const GlyphSpelling& spelling_;
     std::string out_;
     int rows_ = 0, cols_ = 0;
+    int first_row_ = 0;  // the terminal's row that is row 0 here
     Point at_;  // where the terminal's cursor is, when known
     bool at_known_ = false;
     Point wanted_;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/handed_back.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -57,10 +58,7 @@ protected:
 
 void expect_terminal_handed_back(const Result& result) {
     EXPECT_TRUE(result.exited) << "signal " << result.signal;
-    EXPECT_EQ(result.modes_before.c_lflag, result.modes_after.c_lflag);
-    EXPECT_EQ(result.modes_before.c_iflag, result.modes_after.c_iflag);
-    EXPECT_FALSE(result.screen.mouse_reporting);
-    EXPECT_TRUE(result.screen.cursor_visible);
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
 }
 
 // The first key poll falls on the start-up step's first operation, before the run prints.

@@ -142,6 +142,16 @@ TEST(TerminalEncoder, UnknownCursorIsPlacedAbsolutelyFirst) {
     EXPECT_EQ(e.bytes(), "\x1b[24;1H\x1b[0;37;40mx");
 }
 
+// The part worked in holds the bottom rows of a window too large to cover whole: absolute moves
+// land in it, and its last row is the window's, where a line feed scrolls.
+TEST(TerminalEncoder, CoveredPartBelowTheWindowsTopIsAddressedWhereItLies) {
+    TerminalEncoder e;
+    e.take_over(5, 10, nullptr, 60000);
+    put(e, 0, 2, u"x");
+    e.scroll_up(1, DeviceCell{u' ', 7});
+    EXPECT_EQ(e.bytes(), "\x1b[60001;3H\x1b[0;37;40mx\x1b[60005;1H\r\n");
+}
+
 TEST(VtSequences, FixedSequences) {
     EXPECT_EQ(console::vt::kMouseReportingOn, "\x1b[?1000h\x1b[?1006h");
     EXPECT_EQ(console::vt::kMouseReportingOff, "\x1b[?1006l\x1b[?1000l");
