@@ -1,6 +1,8 @@
 # The Debian package: the program and its man page (installed by the main list), the licence in
 # Debian's machine-readable copyright format and a change log, both made from the sources here.
 # The version is the project's.
+# Debian wants a mail address for the maintainer; one at a reserved domain stands in until the
+# project has a real one.
 set(FOTOREN_MAINTAINER "fotoren developers <fotoren@example.org>")
 set(debian_docs ${CMAKE_CURRENT_BINARY_DIR}/debian-docs)
 set(doc_dir ${debian_docs}/share/doc/fotoren)
