@@ -74,7 +74,7 @@ TimeStamp local_time_now() {
 // be the report when the error stream is the terminal.
 void on_fault(int signal, siginfo_t* info, void* context) {
     finish_report_under_way();
-    console::hand_back_terminal(true);
+    console::hand_back_terminal(console::HandBack::emergency);
     TextBuffer dump(dump_storage);
     build_crash_dump(dump, *info, *static_cast<const ucontext_t*>(context));
     {

@@ -3,6 +3,6 @@
 
 namespace frame {
 
-void hand_back_console_at_once() { console::hand_back_terminal(true); }
+void hand_back_console_at_once() { console::hand_back_terminal(console::HandBack::emergency); }
 
 }  // namespace frame

@@ -15,6 +15,7 @@
 
 #include "child_process.h"
 #include "crash_report.h"
+#include "e2e/handed_back.h"
 #include "failure_log.h"
 #include "taken_log_name.h"
 
@@ -27,8 +28,8 @@ using frame_test::as_logged;
 
 constexpr const char* kTimeZone = "TZ=UTC+03:00";  // local time runs 3 hours behind UTC
 constexpr std::time_t kTimeZoneOffset = -3 * 3600;
-constexpr const char* kResetColours = "\x1b[0m";
-constexpr const char* kMouseOffThenResetColours = "\x1b[?1006l\x1b[?1000l\x1b[0m";
+// Mouse reporting off, colours reset, the Alt mode restored: the last bytes of a hand-back.
+constexpr const char* kHandedBack = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?1036r";
 constexpr const char* kOutOfMemory = "\r\nUnrecoverable error 9006: Out of memory\r\n";
 // What the routine "unrecoverable" reports.
 constexpr const char* kUnrecoverableReport =
@@ -46,14 +47,6 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
     return count;
-}
-
-void expect_same_modes(const termios& found, const termios& left) {
-    EXPECT_EQ(found.c_iflag, left.c_iflag);
-    EXPECT_EQ(found.c_oflag, left.c_oflag);
-    EXPECT_EQ(found.c_cflag, left.c_cflag);
-    EXPECT_EQ(found.c_lflag, left.c_lflag);
-    EXPECT_EQ(std::memcmp(found.c_cc, left.c_cc, sizeof found.c_cc), 0);
 }
 
 class LastResort : public testing::Test {
@@ -83,7 +76,7 @@ TEST_F(LastResort, UnrecoverableErrorHandsTheTerminalBackBeforeAReportThatWaits)
         usleep(20000);
 
     EXPECT_TRUE(child.running()) << "the report should wait for its stream";
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     child.read_error_stream();
     int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -100,7 +93,7 @@ TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), kUnrecoverableReport);
     expect_logged(kUnrecoverableReport);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
 }
 
 // The data address the dump gives beside the instruction's.
@@ -144,8 +137,8 @@ TEST_P(Fault, IsDumpedAndLoggedThenEndsTheProcessWithItsSignal) {
             break;
     }
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, Fault,
@@ -198,8 +191,8 @@ TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     EXPECT_EQ(dump.address, dump.rip);  // where the signal found the process
     EXPECT_FALSE(dump.data_address) << "a signal sent from outside is about no memory";
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // Every signal whose default action ends the process hands the terminal back first (colours,
@@ -216,8 +209,8 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
 
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), GetParam());
-    expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // The real-time signals have no fixed numbers and no names of their own.
@@ -245,9 +238,9 @@ TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
     ASSERT_NE(status, -1) << "still blocked";
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    expect_same_modes(found, child.terminal_modes());
     child.read_rest_of_terminal();
-    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // An allocation failure is an unrecoverable error, reported like any other, not an abort.
@@ -260,7 +253,7 @@ TEST_F(LastResort, AllocationFailureIsAnUnrecoverableError) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), kOutOfMemory + trace_line(11) + "\n");
     expect_logged(child.error_output());
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
 }
 
 // A window made huge in the middle of a run under a memory limit: the screen model may not be
@@ -289,8 +282,8 @@ TEST_F(LastResort, AllocationFailureOnAHugeWindowReportsOnceAtMost) {
         EXPECT_EQ(child.error_output(), "");
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/vt_out.log"));
     }
-    expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // Unrecoverable errors met just after the window changed its size, with every allocation
@@ -314,9 +307,9 @@ TEST_P(MemoryGone, ReportsOnceAndHandsTheTerminalBack) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), GetParam().report);
     expect_logged(GetParam().report);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_EQ(occurrences(child.terminal_output(), "\x1b[6n"), 1u) << "the report asked for the new window";
-    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -346,8 +339,8 @@ TEST_F(LastResort, MemoryFailureBeforeTheWriterIsCompleteHandsTheTerminalBack) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), kOutOfMemory);
     expect_logged(kOutOfMemory);
-    expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 
@@ -364,8 +357,8 @@ TEST_F(LastResort, CrashInsideTheUnrecoverableReportEndsItWithoutASecondReport) 
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n");
     EXPECT_EQ(occurrences(dir.read("vt_out.log"), "Application Internal Error"), 1u);
-    expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 TEST_F(LastResort, CrashInsideTheCrashReportStillHandsTheTerminalBack) {
@@ -376,8 +369,8 @@ TEST_F(LastResort, CrashInsideTheCrashReportStillHandsTheTerminalBack) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_EQ(occurrences(child.error_output(), "Unrecoverable error 6005"), 1u);
-    expect_same_modes(found, child.terminal_modes());
-    EXPECT_TRUE(child.terminal_output().ends_with(kMouseOffThenResetColours));
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 }  // namespace
