@@ -23,7 +23,7 @@ WINE_TESTS := ^(win_e2e_tests|frame_wine)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
 CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|AllocationFailure
-SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests
+SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests
 # The preloaded test library of the no-loss suite comes before the sanitizer's runtime.
 SANITIZER_OPTIONS := ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
 # Fuzz targets (tests/fuzz) and the seconds `make fuzz` runs each of them.
@@ -101,12 +101,14 @@ fuzz: deps deps-fuzz
 	    tests/fuzz/corpus/$$target tests/fuzz/regressions/$$target || exit 1; \
 	done
 
-# The no-loss suite and the writer against the emulator with many more seeds (LONG_SEEDS).
+# The no-loss suite, the writer against the emulator and the signals suite with many more seeds
+# (LONG_SEEDS).
 test-long: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target no_loss_tests writer_emulator_tests
+	cmake --build $(BUILD) -j $(JOBS) --target no_loss_tests writer_emulator_tests signals_tests
 	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/no_loss_tests --gtest_brief=1
 	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/writer_emulator_tests --gtest_brief=1
+	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/signals_tests --gtest_brief=1
 
 # The program and its man page under PREFIX (default /usr/local), staged under DESTDIR if given.
 install: deps

@@ -258,8 +258,9 @@ Unit decode_ss3(std::string_view bytes, bool at_end) {
 
 int ascii_code(unsigned char byte) {
     if (std::optional<key::Forms> forms = look_up(kByControlByte, static_cast<char>(byte))) return forms->plain;
+    if (byte == 0x1C) return key::ctrl_break;  // Ctrl+\, the terminal's Ctrl+Break
     if (byte >= key::ctrl('A') && byte <= key::ctrl('Z')) return byte;
-    if (byte < 0x20) return key::none;  // NUL, FS, GS, RS, US: no letter's control code
+    if (byte < 0x20) return key::none;  // NUL, GS, RS, US: no letter's control code
     return byte;
 }
 

@@ -5,7 +5,7 @@
 // - UTF-8 characters: their console byte (text::byte_from_cell), "?" above U+FFFF; each byte
 //   that is not valid UTF-8 gives 0.
 // - CR and LF: Enter 13; Tab 9; DEL and BS: Backspace 8; other control bytes: Ctrl+letter 1..26
-//   (0 for the ones that are no letter's).
+//   (0 for the ones that are no letter's), but FS (Ctrl+\) is Ctrl+Break 256.
 // - ESC alone: Esc 27, but only once the input went quiet (see Input). ESC ESC gives Esc for the
 //   first and decodes the second afresh. ESC + letter: Alt+letter; ESC + Enter, Tab or Backspace:
 //   their Alt forms; ESC + anything else: 0, taken together.

@@ -67,24 +67,32 @@ public:
           decoder_(locale_high_bytes()) {}
     ~TerminalDevice() override { release(); }
 
+    // The model covers the window's bottom rows and its left columns, as many as it may: with
+    // the bottom row covered, a line break there stays the terminal's own scroll.
     bool query(DeviceState& state) override {
         winsize ws{};
         if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return false;
         // A terminal that reports no size is taken as the classic one.
-        const int rows = ws.ws_row > 0 ? ws.ws_row : kClassicRows;
-        const int cols = ws.ws_col > 0 ? ws.ws_col : kClassicCols;
+        const int window_rows = ws.ws_row > 0 ? ws.ws_row : kClassicRows;
+        const int window_cols = ws.ws_col > 0 ? ws.ws_col : kClassicCols;
+        const CoveredSize covered = covered_size(window_rows, window_cols);
+        const int rows = covered.rows, cols = covered.cols;
+        first_row_ = window_rows - rows;
         state.rows = rows;
         state.cols = cols;
         state.window = Rect{0, 0, rows - 1, cols - 1};
         Point cursor;
-        if (ask_cursor(cursor)) {
-            state.cursor = Point{std::min(cursor.row, rows - 1), std::min(cursor.col, cols - 1)};
-            encoder_.take_over(rows, cols, &state.cursor);
+        const bool answered = ask_cursor(cursor);
+        if (answered && cursor.row >= first_row_ && cursor.col < cols) {
+            state.cursor = Point{std::min(cursor.row - first_row_, rows - 1), cursor.col};
+            encoder_.take_over(rows, cols, &state.cursor, first_row_);
         } else {
-            // No answer: take the start of the bottom row and place the cursor explicitly
-            // before the first output, so the text lands at the bottom of the window.
-            state.cursor = Point{rows - 1, 0};
-            encoder_.take_over(rows, cols, nullptr);
+            // No answer: the start of the bottom row, so the text lands at the bottom of the
+            // window. A cursor outside the covered part: the nearest cell of it. Either way the
+            // cursor is placed explicitly before the first output.
+            state.cursor = answered ? Point{std::max(cursor.row - first_row_, 0), std::min(cursor.col, cols - 1)}
+                                    : Point{rows - 1, 0};
+            encoder_.take_over(rows, cols, nullptr, first_row_);
         }
         return true;
     }
@@ -92,22 +100,26 @@ public:
     // What the terminal shows cannot be read back: the writer leaves it alone.
     ReadBack read_back(Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
 
+    // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
     void put(int row, int col, const DeviceCell* cells, int count) override {
+        note_colour_set();
         encoder_.put(row, col, cells, count);
-        note_colour_set(true);
     }
 
     bool scroll_up(int rows, DeviceCell fill) override {
+        note_colour_set();
         encoder_.scroll_up(rows, fill);
-        note_colour_set(true);
         return true;
     }
 
     void move_cursor(Point position) override { encoder_.move_cursor(position); }
 
+    // A hidden cursor is noted before it is sent, a shown one only once it was.
     void set_cursor_shape(CursorShape shape) override {
-        encoder_.set_cursor_visible(shape != CursorShape::none);
-        note_cursor_hidden(shape == CursorShape::none);
+        const bool hidden = shape == CursorShape::none;
+        if (hidden) note_cursor_hidden(true);
+        cursor_shown_unsent_ = !hidden;
+        encoder_.set_cursor_visible(!hidden);
     }
 
     void beep() override { encoder_.beep(); }
@@ -115,6 +127,8 @@ public:
     void flush() override {
         encoder_.finish();
         send();
+        if (cursor_shown_unsent_) note_cursor_hidden(false);
+        cursor_shown_unsent_ = false;
     }
 
     int read_key(Point& mouse) override {
@@ -131,11 +145,21 @@ public:
             }
         }
         if (!code) return 0;
-        if (*code >= key::mouse_moved && *code <= key::wheel_back) mouse = decoder_.mouse_position();
+        if (*code >= key::mouse_moved && *code <= key::wheel_back) {
+            mouse = decoder_.mouse_position();
+            mouse.row -= first_row_;
+        }
         return *code;
     }
 
+    // A new window size, or the terminal taken again after a stop: the writer asks for the size
+    // and the cursor anew, and nothing the terminal was sent before is relied on.
     bool resized() override {
+        if (terminal_taken_again()) {
+            encoder_.lose_track();
+            window_changed = 0;
+            return true;
+        }
         if (!window_changed) return false;
         window_changed = 0;
         return true;
@@ -146,12 +170,11 @@ public:
         sigaction(SIGWINCH, &previous_window_action, nullptr);
         send();
         // Mouse reports stop before the modes are put back; an answer still due is taken here.
-        core::write_all(out_, vt::kMouseReportingOff);
-        note_mouse_reporting(false);
+        undo_terminal_changes();
         const long long deadline = now_ms() + kLastAnswerWaitMs;
         while (decoder_.queries_outstanding() > 0 && wait_for_input(static_cast<int>(deadline - now_ms())))
             read_available(Reading::all);
-        hand_back_terminal(false);
+        hand_back_terminal(HandBack::release);
         close(out_);
         close(in_);
         out_ = in_ = -1;
@@ -208,9 +231,11 @@ private:
     }
 
     int out_, in_;
+    int first_row_ = 0;  // the window's row that is the model's row 0
     std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
+    bool cursor_shown_unsent_ = false;
 };
 
 }  // namespace
@@ -235,18 +260,8 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
         error = OpenError::no_input;
         return nullptr;
     }
-    // Keys come one by one, unechoed, Ctrl+C and Ctrl+S as keys; output processing stays.
-    termios raw = modes;
-    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    hold_terminal(out_fd, in_fd, modes);
     follow_window_changes();
-    tcsetattr(in_fd, TCSANOW, &raw);
-    // Mouse presses reach the failure box as keys, as on a console.
-    core::write_all(out_fd, vt::kMouseReportingOn);
-    note_mouse_reporting(true);
+    take_terminal(out_fd, in_fd, modes);
     // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
     const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;

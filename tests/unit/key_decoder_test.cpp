@@ -49,7 +49,8 @@ const Case kCases[] = {
     {"aZ ~", {'a', 'Z', ' ', '~'}},
     {"\r\n\t\x7f\x08", {key::enter, key::enter, key::tab, named::backspace.plain, named::backspace.plain}},
     {"\x01\x03\x13\x1a", {1, 3, 19, 26}},
-    {"\x00\x1c\x1f"s, {0, 0, 0}},  // no letter's control code
+    {"\x00\x1d\x1f"s, {0, 0, 0}},  // no letter's control code
+    {"\x1c", {key::ctrl_break}},     // Ctrl+\, the terminal's Ctrl+Break
     // UTF-8 characters -> console bytes.
     {"\xc3\xa9\xc3\xb1\xce\xa9", {0x82, 0xA4, 0xEA}},         // é ñ Ω
     {"\xe2\x94\x80\xc3\x80", {0xC4, 0xC0}},                   // ─ (box line), À (not in the set: own value)
