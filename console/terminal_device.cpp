@@ -102,11 +102,13 @@ public:
 
     // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
     void put(int row, int col, const DeviceCell* cells, int count) override {
+        notice_taken_again();
         note_colour_set();
         encoder_.put(row, col, cells, count);
     }
 
     bool scroll_up(int rows, DeviceCell fill) override {
+        notice_taken_again();
         note_colour_set();
         encoder_.scroll_up(rows, fill);
         return true;
@@ -125,6 +127,7 @@ public:
     void beep() override { encoder_.beep(); }
 
     void flush() override {
+        notice_taken_again();
         encoder_.finish();
         send();
         if (cursor_shown_unsent_) note_cursor_hidden(false);
@@ -153,15 +156,12 @@ public:
     }
 
     // A new window size, or the terminal taken again after a stop: the writer asks for the size
-    // and the cursor anew, and nothing the terminal was sent before is relied on.
+    // and the cursor anew.
     bool resized() override {
-        if (terminal_taken_again()) {
-            encoder_.lose_track();
-            window_changed = 0;
-            return true;
-        }
-        if (!window_changed) return false;
+        notice_taken_again();
+        if (!window_changed && !taken_again_) return false;
         window_changed = 0;
+        taken_again_ = false;
         return true;
     }
 
@@ -181,6 +181,14 @@ public:
     }
 
 private:
+    // Others used the terminal while it was handed back for a stop: nothing it was sent before
+    // is relied on, from the next byte on.
+    void notice_taken_again() {
+        if (!terminal_taken_again()) return;
+        encoder_.lose_track();
+        taken_again_ = true;
+    }
+
     void send() {
         core::write_all(out_, encoder_.bytes());
         encoder_.clear();
@@ -236,6 +244,7 @@ private:
     TerminalEncoder encoder_;
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
     bool cursor_shown_unsent_ = false;
+    bool taken_again_ = false;  // noticed, and not yet told to the writer
 };
 
 }  // namespace
