@@ -24,7 +24,7 @@ WINE_TESTS := ^(win_e2e_tests|frame_wine)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
 CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashInside|AllocationFailure
-SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests
+SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests key_decoder_fuzz writer_fuzz
 # The preloaded test library of the no-loss suite comes before the sanitizer's runtime.
 SANITIZER_OPTIONS := ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
 # Fuzz targets (tests/fuzz) and the seconds `make fuzz` runs each of them.
