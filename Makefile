@@ -26,7 +26,7 @@ WINE_TESTS := ^(win_e2e_tests|frame_wine)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
 CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashInside|AllocationFailure
-SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests
+SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests key_decoder_fuzz writer_fuzz
 # The real terminals check what terminal programs show and send, the same with the sanitizers;
 # `make test-sanitize` leaves them out.
 REAL_TERMINAL_TESTS := real_terminal
