@@ -28,6 +28,9 @@ struct Rect {
 struct DeviceCell {
     char16_t unit = u' ';
     std::uint8_t colour = 7;
+    // A blank the program never wrote: shown in the console's own colours (a terminal's default
+    // ones), whatever `colour` says.
+    bool default_colours = false;
     bool operator==(const DeviceCell&) const = default;
 };
 

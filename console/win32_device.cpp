@@ -249,7 +249,7 @@ private:
     static CHAR_INFO char_info(DeviceCell cell) {
         CHAR_INFO ci{};
         ci.Char.UnicodeChar = static_cast<WCHAR>(cell.unit);
-        ci.Attributes = cell.colour;
+        ci.Attributes = cell.default_colours ? held.found.wAttributes : cell.colour;
         return ci;
     }
     static bool same(const CHAR_INFO& a, const CHAR_INFO& b) {

@@ -35,7 +35,7 @@ void Writer::touch_row(int row, int first, int last) {
 
 void Writer::resize(int rows, int cols, int dropped) {
     RowRing<Cell> model;
-    model.assign(rows, cols, blank());
+    model.assign(rows, cols, unwritten());
     for (int r = 0; r < rows && r + dropped < model_.rows(); ++r)
         std::copy_n(model_.row(r + dropped), std::min(cols, model_.cols()), model.row(r));
     model_ = std::move(model);
@@ -95,10 +95,11 @@ void Writer::resynchronise() {
     Device::ReadBack read = device_->read_back(w, cells);
     if (read == Device::ReadBack::cells && cells.size() != static_cast<std::size_t>(w.height() * w.width()))
         read = Device::ReadBack::failed;
+    reads_back_ = read != Device::ReadBack::unknown;
     if (read != Device::ReadBack::failed) {
         for (int r = w.top; r <= w.bottom && r < rows(); ++r) {
             for (int c = w.left; c <= w.right && c < cols(); ++c) {
-                Cell taken = blank();
+                Cell taken = unwritten();
                 SentCell::State state_of_cell = SentCell::State::unknown;
                 if (read == Device::ReadBack::cells) {
                     const DeviceCell& dc = cells[static_cast<std::size_t>((r - w.top) * w.width() + (c - w.left))];
@@ -332,7 +333,8 @@ void Writer::send_row(int row, ChangedColumns columns) {
         while (c <= last && sent[c].state != SentCell::State::unknown) ++c;
         span_.resize(static_cast<std::size_t>(c - start));
         for (int k = start; k < c; ++k) {
-            span_[static_cast<std::size_t>(k - start)] = DeviceCell{text::cell_from_byte(cells[k].byte), cells[k].colour};
+            span_[static_cast<std::size_t>(k - start)] =
+                DeviceCell{text::cell_from_byte(cells[k].byte), cells[k].colour, cells[k].default_colours};
             sent[k] = SentCell{SentCell::State::sent, cells[k]};
         }
         if (device_live()) device_->put(row, start, span_.data(), c - start);

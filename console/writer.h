@@ -20,6 +20,9 @@ struct Cell {
     std::uint8_t byte = ' ';
     std::uint8_t colour = 7;
     bool frame = false;  // part of a drawn box; converts through the same table
+    // What a console that cannot be read showed before the program wrote there: drawn, when it
+    // must be, as a blank in the console's own colours.
+    bool default_colours = false;
     bool operator==(const Cell&) const = default;
 };
 
@@ -128,6 +131,9 @@ private:
 
     bool device_live() const { return device_ && !device_lost_; }
     Cell blank() const { return Cell{' ', colour_, false}; }
+    // A cell the program has not written: a blank, in the console's own colours where the
+    // console's cells cannot be read.
+    Cell unwritten() const { return Cell{' ', colour_, false, !reads_back_}; }
 
     // The model takes a new size; the top `dropped` rows go, the rest keep their contents.
     void resize(int rows, int cols, int dropped = 0);
@@ -156,6 +162,7 @@ private:
 
     std::unique_ptr<Device> device_;
     bool device_lost_ = false;  // the console stopped answering; the model goes on alone
+    bool reads_back_ = true;    // the console's cells can be read
 
     RowRing<Cell> model_;
     RowRing<SentCell> sent_;

@@ -101,10 +101,13 @@ TEST_F(FailureBox, SubstrFaultOnAn80By25Screen) {
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
     // The earlier names were renamed, the new one and the gone one are as they were.
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"12345678.JPG", "56345678.JPG", "DDDDDD78X345678.JPG"}));
-    // The box's cells are back as they were: the run's text in grey on black.
+    // The box's cells are back as they were: the run's text in grey on black, and the cells it
+    // never wrote in the terminal's own colours.
     for (int r = 10; r <= 14; ++r) {
         EXPECT_FALSE(result.screen.row(r).find("Quit") != std::string::npos) << r;
-        expect_colours(result.screen, r, 16, 1, kGrey, kBlack);
+        const bool run_wrote = result.screen.row(r).size() > 16;
+        expect_colours(result.screen, r, 16, 1, run_wrote ? kGrey : Colour::terminal_default(),
+                       run_wrote ? kBlack : Colour::terminal_default());
     }
     EXPECT_TRUE(result.screen.cursor_visible);
     EXPECT_FALSE(result.screen.mouse_reporting);
@@ -289,6 +292,31 @@ TEST_F(FailureBox, StormOfResizesWhileTheBoxWaits) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
     EXPECT_EQ(cells_in_box_colours(result.screen), 0);
+}
+
+// On a light theme: when the box closes, the cells it covered come back as they were, the
+// run's text in its grey on black and every cell the run never wrote in the terminal's own
+// colours, not as a black block.
+TEST_F(FailureBox, ClosedBoxGivesBackTheTerminalsOwnColoursWhereTheRunNeverWrote) {
+    Options o = substr_fault(25, 80);
+    o.default_colours = {Colour::rgb(0, 0, 0), Colour::rgb(255, 255, 240)};
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const std::optional<BoxArea> box = centred_box(session.screen());
+    ASSERT_TRUE(box.has_value());
+    session.send("\r");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    const Screen& s = result.screen;
+    for (int r = box->top; r <= box->bottom; ++r) {
+        // The run writes each line from column 0 on: cells beyond its last character it never wrote.
+        const int written = static_cast<int>(s.row(r).size());
+        for (int c = box->left; c <= box->right; ++c) {
+            const bool run_wrote = c < written;
+            EXPECT_EQ(s.cell(r, c).fg, run_wrote ? kGrey : Colour::terminal_default()) << r << "," << c;
+            EXPECT_EQ(s.cell(r, c).bg, run_wrote ? kBlack : Colour::terminal_default()) << r << "," << c;
+        }
+    }
 }
 
 // Two buttons, through a test program whose named value appears at the third look.

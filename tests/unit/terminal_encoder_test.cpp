@@ -48,6 +48,12 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
          [](TerminalEncoder& e) { put(e, 2, 3, u"a"); put(e, 2, 4, u"b"); put(e, 2, 5, u"c", 0x4F); },
          "\x1b[0;37;40mab\x1b[0;97;41mc"},
         {"bright white on blue", [](TerminalEncoder& e) { put(e, 2, 3, u"x", 0x1F); }, "\x1b[0;97;44mx"},
+        {"a blank never written comes in the terminal's own colours",
+         [](TerminalEncoder& e) {
+             const DeviceCell own[] = {{u' ', 7, true}, {u' ', 7, true}, {u'a', 7}};
+             e.put(2, 3, own, 3);
+         },
+         "\x1b[0m  \x1b[0;37;40ma"},
         {"yellow on cyan: console bits turned into ANSI order", [](TerminalEncoder& e) { put(e, 2, 3, u"x", 0x36); },
          "\x1b[0;33;46mx"},
         {"forward one step", [](TerminalEncoder& e) { put(e, 2, 4, u"x"); }, "\x1b[C\x1b[0;37;40mx"},

@@ -37,7 +37,8 @@ struct Fixture {
         for (int r = 0; r < writer->rows(); ++r)
             for (int c = 0; c < writer->cols(); ++c) {
                 const console::Cell& cell = writer->cell(r, c);
-                ASSERT_EQ(device->at(r, c), (console::DeviceCell{text::cell_from_byte(cell.byte), cell.colour}))
+                ASSERT_EQ(device->at(r, c),
+                          (console::DeviceCell{text::cell_from_byte(cell.byte), cell.colour, cell.default_colours}))
                     << r << "," << c;
             }
     }
@@ -520,6 +521,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterBoxResize, testing::Values(
     ResizeCase{"DownToOneCell", {{25, 80}, {1, 1}, {3, 2}}},
     ResizeCase{"SameSizeAgain", {{10, 20}, {10, 20}}}),
     [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+
+// On a console that cannot be read, what the box covered and the program never wrote comes
+// back as the console shows a blank: in its own colours, not in the run's.
+TEST(WriterBox, UnwrittenCellsComeBackInTheConsolesOwnColours) {
+    auto owned = std::make_unique<RecordingDevice>(6, 8, Point{0, 0});
+    RecordingDevice* device = owned.get();
+    device->read_back_ = console::Device::ReadBack::unknown;
+    Writer writer(std::move(owned));
+    writer.write("\r\n\r\nab");  // row 2, columns 0 and 1
+    {
+        TestBox box(writer);  // rows 2 and 3, columns 2 to 5
+        box.close();
+    }
+    for (int c = 2; c <= 5; ++c) {
+        EXPECT_EQ(device->at(2, c), (console::DeviceCell{u' ', 7, true})) << c;
+        EXPECT_EQ(device->at(3, c), (console::DeviceCell{u' ', 7, true})) << c;
+    }
+    EXPECT_EQ(device->at(2, 1), (console::DeviceCell{u'b', 7}));
+}
 
 // A rectangle reaching past the model is copied out as blanks there and put back only where
 // it lies inside, never into a neighbouring row.
