@@ -119,6 +119,11 @@ public:
         send();
     }
 
+    void yield_colours() override {
+        encoder_.reset_colours();
+        send();
+    }
+
     int read_key(Point& mouse) override {
         read_available();
         std::optional<int> code = decoder_.next();

@@ -70,10 +70,14 @@ void TerminalEncoder::set_cursor_visible(bool visible) {
     cursor_hidden_ = !visible;
 }
 
-void TerminalEncoder::hand_back() {
+void TerminalEncoder::reset_colours() {
     if (colour_ >= 0) out_ += vt::kResetAttributes;
-    if (cursor_hidden_) out_ += vt::kShowCursor;
     colour_ = -1;
+}
+
+void TerminalEncoder::hand_back() {
+    reset_colours();
+    if (cursor_hidden_) out_ += vt::kShowCursor;
     cursor_hidden_ = false;
 }
 

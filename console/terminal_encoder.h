@@ -32,6 +32,8 @@ public:
     void beep() { out_ += '\a'; }
     // Places the cursor where the writer wants it; the bytes are then complete.
     void finish() { go_to(wanted_); }
+    // The terminal's default colours when a colour was set; the next put sets its own again.
+    void reset_colours();
     // Colours and cursor visibility as found: reset when a colour was set, shown when hidden.
     void hand_back();
 

@@ -364,7 +364,10 @@ void Writer::send() {
 
 void Writer::begin_stream() {
     if (!device_) return;
-    if (open_streams_ == 0) refresh();
+    if (open_streams_ == 0) {
+        refresh();
+        if (device_live()) device_->yield_colours();
+    }
     ++open_streams_;
 }
 

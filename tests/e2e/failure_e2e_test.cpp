@@ -319,6 +319,30 @@ TEST_F(FailureBox, ClosedBoxGivesBackTheTerminalsOwnColoursWhereTheRunNeverWrote
     }
 }
 
+// The failure report on standard error, which is the terminal, right after the run's grey text
+// (the text form's line on a small screen): it shows in the terminal's own colours, as a stream
+// write on the console shows in the console's own text colour.
+TEST_F(FailureBox, ReportOnTheTerminalComesInItsOwnColours) {
+    Options o = substr_fault(4, 80);
+    o.stderr_to = Stream::pty;
+    o.default_colours = {Colour::rgb(0, 0, 0), Colour::rgb(255, 255, 240)};
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until([](const Screen& s) { return all_text(s).find("(Quit)") != std::string::npos; },
+                                   std::chrono::seconds(10)));
+    session.send("q");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    const Screen& s = result.screen;
+    int report_rows = 0;
+    for (int r = 0; r < s.rows; ++r) {
+        const std::string row = s.row(r);
+        if (row != kSubstrMessage && row.rfind("Called from ", 0) != 0) continue;
+        ++report_rows;
+        expect_colours(s, r, 0, static_cast<int>(row.size()), Colour::terminal_default(), Colour::terminal_default());
+    }
+    EXPECT_EQ(report_rows, 3);
+}
+
 // Two buttons, through a test program whose named value appears at the third look.
 class TwoButtons : public FailureBox {
 protected:

@@ -80,6 +80,9 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
          [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.set_cursor_visible(false); e.clear(); e.hand_back(); },
          "\x1b[0m\x1b[?25h"},
         {"hand back with nothing changed sends nothing", [](TerminalEncoder& e) { e.hand_back(); }, ""},
+        {"colours reset for a stream write are set again at the next put",
+         [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.reset_colours(); put(e, 2, 4, u"b"); },
+         "\x1b[0;37;40ma\x1b[0m\x1b[0;37;40mb"},
         // Where the terminal adds the carriage return itself, a line break is one line feed.
         {"start of the next row, the terminal adding CR", [](TerminalEncoder& e) { put(e, 3, 0, u"x"); },
          "\n\x1b[0;37;40mx", TerminalEncoder::LineBreak::lf},
