@@ -365,6 +365,7 @@ void Writer::send() {
 void Writer::begin_stream() {
     if (!device_) return;
     if (open_streams_ == 0) {
+        if (overlay_) std::exchange(overlay_, nullptr)->take_away();
         refresh();
         if (device_live()) device_->yield_colours();
     }

@@ -28,7 +28,8 @@ struct Cell {
 
 // Something drawn over the screen model for a while: the failure box. The writer takes it away
 // before the model changes size and has it laid out again for the new size afterwards, so that
-// its saved cells never stand for another size.
+// its saved cells never stand for another size; and it takes it away for good before a stream
+// write, so that a report is written over the screen as it was, never under the box.
 class Overlay {
 public:
     // Its saved cells back into the model, the cursor and its shape as they were before it.
@@ -74,8 +75,8 @@ public:
     // (each rename), before a key poll acts on a key, and before waiting for a key.
     void show();
 
-    // Around a direct write to a standard stream: the model is sent before, and takes over the
-    // console's cursor and visible cells after.
+    // Around a direct write to a standard stream: an overlay is taken away and the model sent
+    // before, and the model takes over the console's cursor and visible cells after.
     void begin_stream();
     void end_stream();
 

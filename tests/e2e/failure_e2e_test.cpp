@@ -3,6 +3,7 @@
 // might change it; the box's keys are typed as a terminal sends them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -342,6 +343,37 @@ TEST_F(FailureBox, ReportOnTheTerminalComesInItsOwnColours) {
     }
     EXPECT_EQ(report_rows, 3);
 }
+
+// Alt+C while the box waits, with standard error on the terminal: the screen is put back first,
+// then the cancel report is written over it, whole, with the cursor after it; also when the run
+// started on the bottom row and the report scrolls the screen.
+class CancelReportOnTheTerminal : public FailureBox, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CancelReportOnTheTerminal, ComesAfterTheScreenIsPutBack) {
+    Options o = substr_fault(25, 80);
+    o.stderr_to = Stream::pty;
+    o.prefill = GetParam();
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send("\x1b" "c");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 0);
+    const Screen& s = result.screen;
+    EXPECT_EQ(cells_in_box_colours(s), 0);
+    const std::vector<std::string> report = {"Cancelled at: ALERT (0) in frame", "DEFERROR (0) in frame",
+                                             "(b)ERRORSYS (0) in frame", "SUBSTR (0)", "MAIN (59) in fotoren"};
+    const std::vector<std::string> rows = s.rows_text();
+    const auto first = std::find(rows.begin(), rows.end(), report[0]);
+    ASSERT_NE(first, rows.end()) << testing::PrintToString(rows);
+    const int at = static_cast<int>(first - rows.begin());
+    for (std::size_t i = 1; i < report.size(); ++i)
+        EXPECT_EQ(s.row(at + static_cast<int>(i)), report[i]) << testing::PrintToString(rows);
+    EXPECT_EQ(s.cursor, (e2e::Position{at + static_cast<int>(report.size()), 0}));
+    EXPECT_TRUE(s.cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, CancelReportOnTheTerminal, ::testing::Values("", "\x1b[25;1H"),
+                         [](const auto& info) { return info.index == 0 ? "RunFromTheTop" : "RunFromTheBottomRow"; });
 
 // Two buttons, through a test program whose named value appears at the third look.
 class TwoButtons : public FailureBox {

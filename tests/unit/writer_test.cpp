@@ -541,6 +541,23 @@ TEST(WriterBox, UnwrittenCellsComeBackInTheConsolesOwnColours) {
     EXPECT_EQ(device->at(2, 1), (console::DeviceCell{u'b', 7}));
 }
 
+// A report written to a stream while the box is up comes after the screen is put back, and the
+// box is gone for good: a later size change does not bring it back.
+TEST(WriterBox, AStreamWriteTakesTheBoxAwayFirst) {
+    Fixture f(9, 12);
+    fill_rows(f);
+    TestBox box(*f.writer);
+    f.writer->begin_stream();
+    for (int r = 0; r < 9; ++r) EXPECT_EQ(f.device->row_text(r).find(u'#'), std::u16string::npos) << r;
+    f.writer->end_stream();
+    f.device->resize(7, 12);
+    Point mouse;
+    f.writer->read_key(mouse);
+    EXPECT_TRUE(box.laid_out_at.empty());
+    EXPECT_EQ(box_cells(*f.writer), 0);
+    f.expect_device_matches_model();
+}
+
 // A rectangle reaching past the model is copied out as blanks there and put back only where
 // it lies inside, never into a neighbouring row.
 TEST(WriterBox, CopyOutAndBackClipToTheModel) {
