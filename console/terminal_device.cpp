@@ -32,6 +32,8 @@ constexpr int kEscapeWaitMs = 25;
 // At release, a cursor report still outstanding is waited for this long, so that it does not
 // reach the shell.
 constexpr int kLastAnswerWaitMs = 100;
+// Input taken from the terminal in one go at most.
+constexpr std::size_t kMostBytesPerRead = 1 << 20;
 
 
 long long now_ms() {
@@ -94,29 +96,38 @@ public:
     // What the terminal shows cannot be read back: the writer leaves it alone.
     ReadBack read_back(Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
 
+    // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
     void put(int row, int col, const DeviceCell* cells, int count) override {
+        notice_taken_again();
+        note_colour_set();
         encoder_.put(row, col, cells, count);
-        note_colour_set(true);
     }
 
     bool scroll_up(int rows, DeviceCell fill) override {
+        notice_taken_again();
+        note_colour_set();
         encoder_.scroll_up(rows, fill);
-        note_colour_set(true);
         return true;
     }
 
     void move_cursor(Point position) override { encoder_.move_cursor(position); }
 
+    // A hidden cursor is noted before it is sent, a shown one only once it was.
     void set_cursor_shape(CursorShape shape) override {
-        encoder_.set_cursor_visible(shape != CursorShape::none);
-        note_cursor_hidden(shape == CursorShape::none);
+        const bool hidden = shape == CursorShape::none;
+        if (hidden) note_cursor_hidden(true);
+        cursor_shown_unsent_ = !hidden;
+        encoder_.set_cursor_visible(!hidden);
     }
 
     void beep() override { encoder_.beep(); }
 
     void flush() override {
+        notice_taken_again();
         encoder_.finish();
         send();
+        if (cursor_shown_unsent_) note_cursor_hidden(false);
+        cursor_shown_unsent_ = false;
     }
 
     void yield_colours() override {
@@ -125,13 +136,17 @@ public:
     }
 
     int read_key(Point& mouse) override {
-        read_available();
+        read_available(Reading::until_key);
         std::optional<int> code = decoder_.next();
         if (!code && decoder_.partial()) {
             // The rest of a sequence may still be on its way; the only wait a key read makes.
-            if (wait_for_input(kEscapeWaitMs)) read_available();
-            code = decoder_.next();
-            if (!code) code = decoder_.next(KeyDecoder::Input::quiet);
+            // Only a pause of that length decides what is cut off.
+            if (wait_for_input(kEscapeWaitMs)) {
+                read_available(Reading::until_key);
+                code = decoder_.next();
+            } else {
+                code = decoder_.next(KeyDecoder::Input::quiet);
+            }
         }
         if (!code) return 0;
         if (*code >= key::mouse_moved && *code <= key::wheel_back) {
@@ -141,9 +156,13 @@ public:
         return *code;
     }
 
+    // A new window size, or the terminal taken again after a stop: the writer asks for the size
+    // and the cursor anew.
     bool resized() override {
-        if (!window_changed) return false;
+        notice_taken_again();
+        if (!window_changed && !taken_again_) return false;
         window_changed = 0;
+        taken_again_ = false;
         return true;
     }
 
@@ -152,18 +171,25 @@ public:
         sigaction(SIGWINCH, &previous_window_action, nullptr);
         send();
         // Mouse reports stop before the modes are put back; an answer still due is taken here.
-        core::write_all(out_, vt::kMouseReportingOff);
-        note_mouse_reporting(false);
+        undo_terminal_changes();
         const long long deadline = now_ms() + kLastAnswerWaitMs;
         while (decoder_.queries_outstanding() > 0 && wait_for_input(static_cast<int>(deadline - now_ms())))
-            read_available();
-        hand_back_terminal(false);
+            read_available(Reading::all);
+        hand_back_terminal(HandBack::release);
         close(out_);
         close(in_);
         out_ = in_ = -1;
     }
 
 private:
+    // Others used the terminal while it was handed back for a stop: nothing it was sent before
+    // is relied on, from the next byte on.
+    void notice_taken_again() {
+        if (!terminal_taken_again()) return;
+        encoder_.lose_track();
+        taken_again_ = true;
+    }
+
     void send() {
         core::write_all(out_, encoder_.bytes());
         encoder_.clear();
@@ -175,14 +201,23 @@ private:
         return poll(&pfd, 1, milliseconds) > 0;
     }
 
-    // Whatever the terminal has sent and nobody has read yet, without waiting, to the decoder.
-    void read_available() {
-        char buffer[256];
+    enum class Reading {
+        until_key,  // stop once a key is decoded: the rest waits in the terminal, in order
+        all,        // everything there is, for a cursor report behind typed keys
+    };
+
+    // What the terminal has sent and nobody has read yet, without waiting, to the decoder. At
+    // most kMostBytesPerRead in one call, so that a flood of input never holds a key read up.
+    void read_available(Reading reading) {
+        char buffer[4096];
+        std::size_t read_so_far = 0;
         pollfd pfd{in_, POLLIN, 0};
-        while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+        while (read_so_far < kMostBytesPerRead && !(reading == Reading::until_key && decoder_.holds_key()) &&
+               poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = ::read(in_, buffer, sizeof buffer);
             if (n <= 0) return;
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            read_so_far += static_cast<std::size_t>(n);
         }
     }
 
@@ -195,7 +230,7 @@ private:
         decoder_.query_sent();
         const long long deadline = now_ms() + kAnswerTimeoutMs;
         for (;;) {
-            read_available();
+            read_available(Reading::all);
             if (std::optional<Point> report = decoder_.take_cursor_report()) {
                 cursor = *report;
                 return true;
@@ -209,6 +244,8 @@ private:
     std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
+    bool cursor_shown_unsent_ = false;
+    bool taken_again_ = false;  // noticed, and not yet told to the writer
 };
 
 }  // namespace
@@ -233,18 +270,8 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
         error = OpenError::no_input;
         return nullptr;
     }
-    // Keys come one by one, unechoed, Ctrl+C and Ctrl+S as keys; output processing stays.
-    termios raw = modes;
-    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    hold_terminal(out_fd, in_fd, modes);
     follow_window_changes();
-    tcsetattr(in_fd, TCSANOW, &raw);
-    // Mouse presses reach the failure box as keys, as on a console.
-    core::write_all(out_fd, vt::kMouseReportingOn);
-    note_mouse_reporting(true);
+    take_terminal(out_fd, in_fd, modes);
     // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
     const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;

@@ -65,20 +65,17 @@ void TerminalEncoder::scroll_up(int rows, DeviceCell fill) {
     blank_row_.fill(row_cells_.data(), cols_, fill);
 }
 
-void TerminalEncoder::set_cursor_visible(bool visible) {
-    out_ += visible ? vt::kShowCursor : vt::kHideCursor;
-    cursor_hidden_ = !visible;
-}
+void TerminalEncoder::set_cursor_visible(bool visible) { out_ += visible ? vt::kShowCursor : vt::kHideCursor; }
 
 void TerminalEncoder::reset_colours() {
     if (colour_ >= 0) out_ += vt::kResetAttributes;
     colour_ = -1;
 }
 
-void TerminalEncoder::hand_back() {
-    reset_colours();
-    if (cursor_hidden_) out_ += vt::kShowCursor;
-    cursor_hidden_ = false;
+void TerminalEncoder::lose_track() {
+    at_known_ = false;
+    colour_ = -1;
+    row_known_ = -1;
 }
 
 TerminalEncoder::TerminalEncoder(LineBreak line_break, const GlyphSpelling* spelling)

@@ -34,12 +34,12 @@ public:
     void finish() { go_to(wanted_); }
     // The terminal's default colours when a colour was set; the next put sets its own again.
     void reset_colours();
-    // Colours and cursor visibility as found: reset when a colour was set, shown when hidden.
-    void hand_back();
+    // Others wrote to the terminal meanwhile: its cursor, colours and rows are taken as unknown
+    // until sent again.
+    void lose_track();
 
     const std::string& bytes() const { return out_; }
     void clear() { out_.clear(); }
-    bool cursor_hidden() const { return cursor_hidden_; }
 
 private:
     void go_to(Point p);
@@ -58,7 +58,6 @@ private:
     bool at_known_ = false;
     Point wanted_;
     int colour_ = -1;  // the pen last sent (see pen_of), -1 before the first
-    bool cursor_hidden_ = false;
     // What the terminal shows on row `row_known_` (-1: none), as far as this encoder sent or
     // scrolled it in; kUnknownUnit where it did not.
     int row_known_ = -1;

@@ -83,6 +83,7 @@ void Writer::redraw_at_new_size() {
 }
 
 void Writer::resynchronise() {
+    if (!resynchronising_) return;
     DeviceState state;
     if (!device_live() || !device_->query(state) || state.rows <= 0 || state.cols <= 0) {
         device_lost_ = true;

@@ -80,6 +80,11 @@ public:
     void begin_stream();
     void end_stream();
 
+    // From now on nothing re-synchronises, neither a stream bracket nor a window change: the
+    // model keeps its size and cursor and the console is not asked again. For the last-resort
+    // report, which must not take a new size (memory) nor wait for the console.
+    void stop_resynchronising() { resynchronising_ = false; }
+
     // Final refresh, then the console is handed back. The writer is unusable afterwards.
     void release();
 
@@ -181,6 +186,7 @@ private:
     Overlay* overlay_ = nullptr;
     bool following_size_ = false;
     int open_streams_ = 0;
+    bool resynchronising_ = true;
     int batching_ = 0;
     bool deferred_ = false;
     std::size_t pending_ = 0;  // bytes written since the last send

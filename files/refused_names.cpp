@@ -2,12 +2,11 @@
 
 #include <unordered_map>
 
+#include "files/file_error.h"
+
 namespace files {
 
 namespace {
-
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidName = 123;
 
 std::unordered_map<core::Text, int>& refused_names() {
     static std::unordered_map<core::Text, int> names;
@@ -22,9 +21,9 @@ void note_passed_over_name(const core::Text& name) { refused_names().try_emplace
 
 int refusal_of(const core::Text& name) {
     const auto& names = refused_names();
-    if (names.empty()) return 0;  // the usual case: the lookup would hash every name for nothing
+    if (names.empty()) return kNoError;  // the usual case: the lookup would hash every name for nothing
     const auto found = names.find(name);
-    return found == names.end() ? 0 : found->second;
+    return found == names.end() ? kNoError : found->second;
 }
 
 }  // namespace files

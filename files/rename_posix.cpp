@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "files/file_error.h"
 #include "files/names_posix.h"
 #include "files/rename.h"
 
@@ -17,16 +18,16 @@ namespace {
 // errno -> file error code, in the numbering of the Windows error numbers.
 int file_error_from_errno(int error) {
     switch (error) {
-        case EEXIST: case ENOTEMPTY: case EACCES: case EPERM: case EISDIR: return 5;
-        case ENOENT: return 2;
-        case ENOTDIR: case ELOOP: return 3;
-        case EXDEV: return 17;
-        case EROFS: return 19;
-        case EBUSY: case ETXTBSY: return 32;
-        case EINVAL: return 87;
-        case ENOSPC: case EDQUOT: return 112;
-        case ENAMETOOLONG: return 206;
-        default: return 31;
+        case EEXIST: case ENOTEMPTY: case EACCES: case EPERM: case EISDIR: return kAccessDenied;
+        case ENOENT: return kFileNotFound;
+        case ENOTDIR: case ELOOP: return kPathNotFound;
+        case EXDEV: return kNotSameDevice;
+        case EROFS: return kWriteProtected;
+        case EBUSY: case ETXTBSY: return kSharingViolation;
+        case EINVAL: return kInvalidParameter;
+        case ENOSPC: case EDQUOT: return kDiskFull;
+        case ENAMETOOLONG: return kNameTooLong;
+        default: return kGeneralFailure;
     }
 }
 
@@ -62,12 +63,12 @@ int rename_over_placeholder(const char* from, const char* to) {
 
 int rename_entry(const core::Text& from, const core::Text& to) {
     std::string old_name = encode_name(from), new_name = encode_name(to);
-    if (renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0) return kNoError;
     int error = errno;
     if (error == EINVAL || error == ENOSYS) {
         error = link_then_unlink(old_name.c_str(), new_name.c_str());
         if (links_refused(error)) error = rename_over_placeholder(old_name.c_str(), new_name.c_str());
-        if (error == 0) return 0;
+        if (error == 0) return kNoError;
     }
     return file_error_from_errno(error);
 }

@@ -1,14 +1,13 @@
 // Rename on Windows: the plain MoveFileW, which never replaces an existing target.
 #include <windows.h>
 
+#include "files/file_error.h"
 #include "files/names_win32.h"
 #include "files/rename.h"
 
 namespace files {
 
 namespace {
-
-constexpr int kAccessDenied = 5;
 
 // Windows error number -> file error code: an existing target or a missing privilege count as
 // access denied, everything else keeps its number.
@@ -22,7 +21,7 @@ int file_error_from(DWORD error) {
 }  // namespace
 
 int rename_entry(const core::Text& from, const core::Text& to) {
-    if (MoveFileW(encode_name(from).c_str(), encode_name(to).c_str())) return 0;
+    if (MoveFileW(encode_name(from).c_str(), encode_name(to).c_str())) return kNoError;
     return file_error_from(GetLastError());
 }
 

@@ -1,6 +1,6 @@
-// The crash handler on Linux: processor faults are reported on an alternate stack with
-// async-signal-safe calls only, the terminal is handed back, and the signal then takes its
-// default action.
+// The crash handler on Linux: the terminal is handed back, processor faults are reported on an
+// alternate stack with async-signal-safe calls only, and the signal then takes its default
+// action.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -70,14 +70,17 @@ TimeStamp local_time_now() {
     return stamp;
 }
 
+// The terminal is handed back first: its hand-back discards output not yet shown, which must not
+// be the report when the error stream is the terminal.
 void on_fault(int signal, siginfo_t* info, void* context) {
+    finish_report_under_way();
+    console::hand_back_terminal(console::HandBack::emergency);
     TextBuffer dump(dump_storage);
     build_crash_dump(dump, *info, *static_cast<const ucontext_t*>(context));
     {
         CrashReportOutput out;
         write_unrecoverable_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
     }
-    console::hand_back_terminal(true);
     take_default_action(signal);
 }
 

@@ -71,9 +71,17 @@ core::Value DEFERROR(core::Fault& fault) {
 
     core::Text message = core::ERRORMESSAGE(fault);
     const core::Text os_part = fault.oscode != 0 ? "(DOS Error " + std::to_string(fault.oscode) + ")" : "";
+    enum class Answer { quit, retry, use_default };
     std::vector<core::Text> buttons = {"Quit"};
-    if (fault.can_retry) buttons.push_back("Retry");
-    if (fault.can_default) buttons.push_back("Default");
+    std::vector<Answer> answers = {Answer::quit};
+    if (fault.can_retry) {
+        buttons.push_back("Retry");
+        answers.push_back(Answer::retry);
+    }
+    if (fault.can_default) {
+        buttons.push_back("Default");
+        answers.push_back(Answer::use_default);
+    }
 
     int choice = 0;
     while (choice == 0) {
@@ -81,9 +89,9 @@ core::Value DEFERROR(core::Fault& fault) {
         // A cancel while the box waited: the run stops, without the report.
         if (core::machine().quit_requested) return false;
     }
-    const core::Text& chosen = buttons[static_cast<std::size_t>(choice - 1)];
-    if (chosen == "Retry") return true;
-    if (chosen == "Default") return false;
+    const Answer answer = answers[static_cast<std::size_t>(choice - 1)];
+    if (answer == Answer::retry) return true;
+    if (answer == Answer::use_default) return false;
 
     if (!os_part.empty()) message += " " + os_part;
     // One write, so the console is taken back over once rather than after every line.

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "e2e/handed_back.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -110,8 +113,7 @@ TEST_F(FailureBox, SubstrFaultOnAn80By25Screen) {
         expect_colours(result.screen, r, 16, 1, run_wrote ? kGrey : Colour::terminal_default(),
                        run_wrote ? kBlack : Colour::terminal_default());
     }
-    EXPECT_TRUE(result.screen.cursor_visible);
-    EXPECT_FALSE(result.screen.mouse_reporting);
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
 }
 
 struct NarrowCase {
@@ -184,6 +186,49 @@ TEST_F(FailureBox, EnterTypedEarlierChoosesQuitAtOnce) {
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
 }
 
+// The most memory the process has held so far, in KiB, from /proc.
+long peak_memory_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+const std::string kEndlessSequence = "\x1b[" + std::string(std::size_t{4} << 20, ';');
+
+// A sequence that never ends, typed while the box waits, is skipped as it comes: memory stays
+// as it was, and the Enter after it answers the box at once.
+TEST_F(FailureBox, EndlessSequenceWhileTheBoxWaits) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(30);
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const long before = peak_memory_kib(session.pid());
+    session.send(kEndlessSequence);
+    EXPECT_LT(peak_memory_kib(session.pid()) - before, 4096);
+    const auto enter_sent = std::chrono::steady_clock::now();
+    session.send("\r");
+    Result result = session.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - enter_sent, std::chrono::seconds(1));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+// The same sequence typed from the start on, while the cursor report is awaited and the run
+// works: the Enter behind it still reaches the box and chooses Quit.
+TEST_F(FailureBox, EndlessSequenceTypedFromTheStart) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(30);
+    termios raw = e2e::fresh_pty_modes();  // the flood must not meet the line editor
+    cfmakeraw(&raw);
+    o.modes = raw;
+    e2e::Session session(o);
+    session.send(kEndlessSequence + "\r");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
 // Alt+C while the box waits: the cancel report names the box's routines, the handler, the
 // raising operation and the run; no failure report; exit status 0; the screen put back.
 TEST_F(FailureBox, CancelWhileTheBoxWaits) {
@@ -196,7 +241,7 @@ TEST_F(FailureBox, CancelWhileTheBoxWaits) {
               "\r\nCancelled at: ALERT (0) in frame\r\nDEFERROR (0) in frame\r\n(b)ERRORSYS (0) in frame\r\n"
               "SUBSTR (0)\r\nMAIN (59) in fotoren\r\n");
     EXPECT_FALSE(result.screen.contains("Quit"));
-    EXPECT_TRUE(result.screen.cursor_visible);
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
 }
 
 // ---- the window changes size while the box waits ------------------------------------------
@@ -439,5 +484,46 @@ TEST_F(TwoButtons, ClickOnAButtonsTextChoosesIt) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
 }
+
+// A left click (press and release) at a 1-based row and column in the encodings of terminals
+// without the SGR one.
+struct ClickEncoding {
+    const char* label;
+    std::string (*click)(int row, int column);
+};
+void PrintTo(const ClickEncoding& e, std::ostream* os) { *os << e.label; }
+
+std::string x10_click(int row, int column) {
+    auto report = [&](char buttons) {
+        return std::string("\x1b[M") + buttons + static_cast<char>(32 + column) + static_cast<char>(32 + row);
+    };
+    return report(' ') + report('#');
+}
+
+std::string rxvt_click(int row, int column) {
+    const std::string at = ";" + std::to_string(column) + ";" + std::to_string(row) + "M";
+    return "\x1b[32" + at + "\x1b[35" + at;
+}
+
+class OlderMouseEncoding : public TwoButtons, public ::testing::WithParamInterface<ClickEncoding> {};
+
+// A click outside the box does nothing (Tab still moves the highlight after it); a click on
+// Quit's text chooses it.
+TEST_P(OlderMouseEncoding, ClickOutsideDoesNothingAndOnAButtonChoosesIt) {
+    e2e::Session session(retry_program());
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send(GetParam().click(2, 2));
+    session.send("\t");
+    EXPECT_TRUE(session.wait_until([](const Screen& now) { return now.cell(13, 40).bg == kBlue; },
+                                   std::chrono::seconds(5)));
+    session.send(GetParam().click(14, 34));  // the Q of "Quit"
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, OlderMouseEncoding,
+                         ::testing::Values(ClickEncoding{"X10", x10_click}, ClickEncoding{"Rxvt", rxvt_click}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

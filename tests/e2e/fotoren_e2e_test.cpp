@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/handed_back.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -135,7 +136,8 @@ const std::regex kOwnSequences(
     "|0m"                                         // reset at the end
     "|6n"                                         // cursor position query
     "|\\?25[hl]"                                  // cursor visibility
-    "|\\?100[06][hl])");                          // mouse reporting
+    "|\\?100[06][hl]"                             // mouse reporting
+    "|\\?1036[shr])");                             // Alt as ESC: saved, set, restored
 
 void expect_only_own_sequences(const Result& result) {
     int index = 0;
@@ -170,22 +172,12 @@ void expect_run_colours(const Screen& s, int first_row) {
         }
 }
 
-bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
-           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 // The end every run shares: status 0, terminal handed back, nothing foreign sent.
 void expect_clean_end(const Result& result) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_TRUE(result.exited) << "signal " << result.signal;
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(same_modes(result.modes_before, result.modes_after));
-    EXPECT_EQ(result.screen.pen_fg, Colour::terminal_default());
-    EXPECT_EQ(result.screen.pen_bg, Colour::terminal_default());
-    EXPECT_TRUE(result.screen.cursor_visible);
-    EXPECT_FALSE(result.screen.mouse_reporting);
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
     expect_only_own_sequences(result);
 }
 
@@ -676,10 +668,10 @@ TEST_P(TerminalModes, AreHandedBackAsFound) {
 
     expect_clean_end(result);
     expect_transcript(result, lay_out(80, run_lines(std::vector<std::string>{"FOTOS_12_345678.JPG"})));
-    EXPECT_TRUE(same_modes(result.modes_before, modes));
-    EXPECT_TRUE(same_modes(result.modes_after, modes));
-    // The last thing sent resets the colours; the cursor was never hidden.
-    const std::string reset = "\x1b[0m";
+    EXPECT_TRUE(e2e::same_terminal_modes(modes, result.modes_before));
+    EXPECT_TRUE(e2e::same_terminal_modes(modes, result.modes_after));
+    // The last things sent reset the colours and restore the Alt mode; the cursor was never hidden.
+    const std::string reset = "\x1b[0m\x1b[?1036r";
     ASSERT_GE(result.output.size(), reset.size());
     EXPECT_EQ(result.output.substr(result.output.size() - reset.size()), reset);
     EXPECT_EQ(result.output.find("\x1b[?25l"), std::string::npos);

@@ -282,7 +282,9 @@ struct Session::State {
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) signal(sig, SIG_DFL);
+            // Every disposition the test process may have (ignored signals are inherited) back
+            // to the default; the ones that cannot be changed refuse quietly.
+            for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
             int tty = -1;
             const char* step = "setsid";
             if (setsid() < 0) goto failed;
@@ -447,6 +449,28 @@ bool Session::send_signal(int signal) {
     return !state_->reaped && kill(state_->pid, signal) == 0;
 }
 
+bool Session::wait_for_end(std::chrono::milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    for (;;) {
+        state_->reap(false);
+        const auto now = Clock::now();
+        if (state_->reaped || now >= until) return state_->reaped;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        if (state_->pidfd >= 0) {
+            pollfd pfd{state_->pidfd, POLLIN, 0};
+            poll(&pfd, 1, static_cast<int>(std::max<long long>(1, left.count())));
+        } else {
+            poll(nullptr, 0, static_cast<int>(std::min<long long>(5, left.count())));
+        }
+    }
+}
+
+std::size_t Session::unread() const {
+    int count = 0;
+    if (state_->master_closed || ioctl(state_->master, FIONREAD, &count) != 0) return 0;
+    return static_cast<std::size_t>(count);
+}
+
 bool Session::wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout) {
     const auto until = Clock::now() + timeout;
     for (;;) {
@@ -473,6 +497,12 @@ Screen Session::screen() {
 }
 
 const std::string& Session::output() const { return state_->output; }
+
+termios Session::terminal_modes() const {
+    termios modes{};
+    if (tcgetattr(state_->slave, &modes) != 0) fail("tcgetattr");
+    return modes;
+}
 
 Result Session::finish() {
     State& s = *state_;

@@ -132,6 +132,11 @@ public:
     // Sends `signal` to the program unless it has ended already (its id may then be another's);
     // false when it had.
     bool send_signal(int signal);
+    // Waits up to `timeout` for the program's end without reading the terminal, as a terminal
+    // that stopped reading; true when it has ended.
+    bool wait_for_end(std::chrono::milliseconds timeout);
+    // Bytes the program has written that nobody has read from the terminal yet.
+    std::size_t unread() const;
     // Pumps the program's output into the emulator until `condition` holds, the program ends,
     // or `timeout` passes; true when the condition held.
     bool wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout);
@@ -139,6 +144,8 @@ public:
     // The emulator's state now (pumping whatever output is already there first).
     Screen screen();
     const std::string& output() const;
+    // The terminal's modes now.
+    termios terminal_modes() const;
 
     // Waits for the program's end (killing it at the options' timeout), drains the terminal
     // and collects everything. Call once.

@@ -76,13 +76,13 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
         {"hide and show the cursor",
          [](TerminalEncoder& e) { e.set_cursor_visible(false); e.set_cursor_visible(true); }, "\x1b[?25l\x1b[?25h"},
         {"bell", [](TerminalEncoder& e) { e.beep(); }, "\a"},
-        {"hand back resets a colour that was set and shows a hidden cursor",
-         [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.set_cursor_visible(false); e.clear(); e.hand_back(); },
-         "\x1b[0m\x1b[?25h"},
-        {"hand back with nothing changed sends nothing", [](TerminalEncoder& e) { e.hand_back(); }, ""},
         {"colours reset for a stream write are set again at the next put",
          [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.reset_colours(); put(e, 2, 4, u"b"); },
          "\x1b[0;37;40ma\x1b[0m\x1b[0;37;40mb"},
+        // Others wrote to the terminal meanwhile (a stop and a continue): nothing is relied on.
+        {"after losing track the cursor is placed absolutely and the colour set again",
+         [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.clear(); e.lose_track(); put(e, 2, 4, u"b"); },
+         "\x1b[3;5H\x1b[0;37;40mb"},
         // Where the terminal adds the carriage return itself, a line break is one line feed.
         {"start of the next row, the terminal adding CR", [](TerminalEncoder& e) { put(e, 3, 0, u"x"); },
          "\n\x1b[0;37;40mx", TerminalEncoder::LineBreak::lf},
