@@ -328,26 +328,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterRing, testing::Values(
 struct SyncCase {
     const char* name;
     std::function<void(Writer&)> sync;
+    bool shown = true;
 };
 
 TEST(WriterDeferred, WritesReachTheDeviceAtASyncPointOnly) {
     const SyncCase cases[] = {
         {"show", [](Writer& w) { w.show(); }},
-        {"refresh", [](Writer& w) { w.refresh(); }},
         {"stream bracket", [](Writer& w) { w.begin_stream(); }},
-        {"show while a box is batched waits", [](Writer& w) { w.set_batching(1); w.show(); }},
+        {"show while a box is batched waits", [](Writer& w) { const Writer::Batch batch(w); w.show(); }, false},
+        {"show once the batch ended", [](Writer& w) { { const Writer::Batch batch(w); w.show(); } w.show(); }},
     };
     for (const SyncCase& c : cases) {
         Fixture f(3, 10);
         f.writer->set_deferred(true);
         f.writer->write("ab\r\ncd");
-        f.writer->flush();
         EXPECT_TRUE(f.device->puts_.empty()) << c.name;
         EXPECT_EQ(f.device->writes_, 0) << c.name;
         c.sync(*f.writer);
-        const bool shown = f.writer->batching() == 0;
-        EXPECT_EQ(f.device->row_text(1), shown ? u"cd        " : u"          ") << c.name;
-        EXPECT_EQ(f.device->writes_, shown ? 1 : 0) << c.name;
+        EXPECT_EQ(f.device->row_text(1), c.shown ? u"cd        " : u"          ") << c.name;
+        EXPECT_EQ(f.device->writes_, c.shown ? 1 : 0) << c.name;
     }
 }
 
@@ -413,14 +412,14 @@ public:
     explicit TestBox(Writer& writer) : writer_(writer) {
         writer_.set_overlay(this);
         draw();
-        writer_.refresh();
+        writer_.show();
     }
     ~TestBox() { writer_.set_overlay(nullptr); }
 
     void close() {
         writer_.set_overlay(nullptr);
         take_away();
-        writer_.refresh();
+        writer_.show();
     }
     void take_away() override {
         taken_away_at.push_back({writer_.rows(), writer_.cols()});
@@ -444,7 +443,7 @@ private:
         saved_ = writer_.copy_out(area_);
         cursor_ = writer_.cursor();
         for (int r = area_.top; r <= area_.bottom; ++r)
-            writer_.put_text(r, area_.left, std::string(static_cast<std::size_t>(area_.width()), '#'), 0x4F, true);
+            writer_.put_text(r, area_.left, std::string(static_cast<std::size_t>(area_.width()), '#'), 0x4F);
         drawn_ = true;
     }
 
@@ -460,10 +459,10 @@ void fill_rows(Fixture& f) {
     f.writer->move_cursor({0, 0});
     for (int r = 0; r < f.writer->rows(); ++r) {
         const std::string row(static_cast<std::size_t>(f.writer->cols()), static_cast<char>('a' + r % 26));
-        f.writer->put_text(r, 0, row, Writer::kColour, false);
+        f.writer->put_text(r, 0, row, Writer::kColour);
     }
     f.writer->move_cursor({f.writer->rows() - 1, 0});
-    f.writer->refresh();
+    f.writer->show();
 }
 
 int box_cells(const Writer& w) {
@@ -569,9 +568,9 @@ TEST(WriterBox, CopyOutAndBackClipToTheModel) {
     EXPECT_EQ(saved[0].byte, 'c');
     EXPECT_EQ(saved[3].byte, ' ');
     EXPECT_EQ(saved[12].byte, ' ');
-    f.writer->copy_back(area, std::vector<console::Cell>(24, console::Cell{'X', 7, false}));
-    f.writer->copy_back(console::Rect{-1, -2, 0, 1}, std::vector<console::Cell>(8, console::Cell{'Y', 7, false}));
-    f.writer->refresh();
+    f.writer->copy_back(area, std::vector<console::Cell>(24, console::Cell{'X', 7}));
+    f.writer->copy_back(console::Rect{-1, -2, 0, 1}, std::vector<console::Cell>(8, console::Cell{'Y', 7}));
+    f.writer->show();
     EXPECT_EQ(f.model_row(0), "YYaaaaaaaa");
     EXPECT_EQ(f.model_row(1), "bbbbbbbbbb");
     EXPECT_EQ(f.model_row(2), "cccccccXXX");
@@ -586,7 +585,7 @@ TEST(WriterRelease, HandsTheConsoleBackAndIgnoresLaterWrites) {
     f.writer->release();
     EXPECT_TRUE(released);
     f.writer->write("ignored");  // the device is gone; nothing happens
-    f.writer->flush();
+    f.writer->show();
 }
 
 }  // namespace
