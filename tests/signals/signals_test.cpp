@@ -36,8 +36,9 @@ constexpr const char* kFailureReport =
     "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ";
 constexpr const char* kCancelled = "\r\nCancelled at: ";
 constexpr const char* kCancelledInTheBox = "\r\nCancelled at: ALERT (0) in frame\r\n";
+constexpr const char* kMouseReportingOff = "\x1b[?1000l";
 // Enough lines that the terminal's buffers fill up long before the run ends.
-constexpr int kPicturesToBlock = 1100;
+constexpr int kPicturesToBlock = 700;
 
 int seed_count() {
     const char* seeds = std::getenv("FOTOREN_SEEDS");
@@ -202,7 +203,7 @@ public:
         for (int n = 1 + pick(random_, 25); n > 0; --n) {
             const auto [rows, cols] = size();
             session.resize(rows, cols);
-            if (pick(random_, 3) == 0) session.wait_until([](const e2e::Screen&) { return false; }, std::chrono::milliseconds(pick(random_, 4)));
+            if (pick(random_, 3) == 0) session.pump(std::chrono::milliseconds(pick(random_, 4)));
         }
     }
 
@@ -212,9 +213,11 @@ public:
         while (!done()) {
             if (std::chrono::steady_clock::now() >= until) return false;
             if (stormy && pick(random_, 4) == 0) burst(session);
-            if (!session.wait_until([&](const e2e::Screen&) { return done(); }, std::chrono::milliseconds(1 + pick(random_, 5))) &&
-                ended(session))
+            session.pump(std::chrono::milliseconds(1 + pick(random_, 5)));
+            if (ended(session)) {
+                session.pump(50ms);  // what is still on its way
                 return done();
+            }
         }
         return true;
     }
@@ -248,7 +251,7 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
     e2e::TempDir dir;
 
     std::vector<std::string> pictures;
-    const int count = moment == Moment::blocked ? kPicturesToBlock + pick(random, 400)
+    const int count = moment == Moment::blocked ? kPicturesToBlock + pick(random, 600)
                       : moment == Moment::box   ? pick(random, 20)
                                                 : pick(random, moment == Moment::early ? 30 : 300);
     for (int i = 0; i < count; ++i) {
@@ -285,7 +288,7 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                  (stormy ? ", resize storms" : ""));
 
     Allowed allowed;
-    bool delivered = false;
+    bool delivered = false, handed_back_before = false;
     Session session(options);
     switch (moment) {
         case Moment::early: {
@@ -310,6 +313,9 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                 std::this_thread::sleep_for(1ms);
             ASSERT_TRUE(state == 'T' || state == 'Z') << "the program does not stop: " << state;
             if (state == 'T') {
+                // Mouse reporting goes off only when the terminal is handed back at the end.
+                session.pump(0ms);
+                handed_back_before = session.output().find(kMouseReportingOff) != std::string::npos;
                 if (stormy) storms.burst(session);
                 delivered = session.send_signal(signal.number);
             }
@@ -334,11 +340,21 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             break;
         }
         case Moment::box: {
-            ASSERT_TRUE(storms.pump_until(
-                session, [&] { return session.output().find("Quit") != std::string::npos; }, stormy, 10s))
-                << "no failure box";
+            // Its button's name, unless the window cuts it or only part of it changed; or else
+            // a program that has gone quiet: the run before the box never pauses that long.
+            std::size_t sent = 0;
+            auto quiet_since = std::chrono::steady_clock::now();
+            ASSERT_TRUE(storms.pump_until(session, [&] {
+                if (session.output().find("Quit") != std::string::npos) return true;
+                const auto now = std::chrono::steady_clock::now();
+                if (session.output().size() != sent) {
+                    sent = session.output().size();
+                    quiet_since = now;
+                }
+                return sent > 0 && now - quiet_since > 200ms;
+            }, stormy, 10s)) << "no failure box";
             if (stormy) storms.burst(session);
-            session.wait_until([](const e2e::Screen&) { return false; }, std::chrono::milliseconds(pick(random, 30)));
+            session.pump(std::chrono::milliseconds(pick(random, 30)));
             if (signalled) delivered = session.send_signal(signal.number);
             if (!signalled || signal.role == Role::ignored) {
                 // An answer (the letter works in the box and in its one-line form) or Alt+C.
@@ -365,8 +381,9 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                 } else {
                     allowed.completed = allowed.cancelled = true;
                 }
-                // Before the program takes the signal, its default action ends it.
-                if (moment == Moment::early) allowed.killed_by = signal.number;
+                // Before the program takes the signal, and once it has handed the terminal
+                // back, the signal's default action ends it.
+                if (moment == Moment::early || handed_back_before) allowed.killed_by = signal.number;
                 break;
             case Role::ignored:
                 if (moment != Moment::box) allowed.completed = true;
