@@ -2,6 +2,7 @@
 BUILD     ?= build
 BUILD_WIN ?= build-win
 BUILD_SANITIZE ?= build-sanitize
+BUILD_FUZZ ?= build-fuzz
 JOBS      ?= $(shell nproc)
 PREFIX    ?= /usr/local
 DESTDIR   ?=
@@ -12,6 +13,8 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DFOTOREN_WERROR=ON)
 # groff-base checks the man page; dpkg-dev and file let CPack work out the package's Depends.
 DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux groff-base dpkg-dev file
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 wine wine64
+# Debian's clang and its libFuzzer for `make fuzz`.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The renamers `make bench` sets fotoren beside; `make test` does not need them.
 BENCH_PACKAGES := mmv rename
 
@@ -23,13 +26,17 @@ CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|Allocatio
 SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests
 # The preloaded test library of the no-loss suite comes before the sanitizer's runtime.
 SANITIZER_OPTIONS := ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
+# Fuzz targets (tests/fuzz) and the seconds `make fuzz` runs each of them.
+FUZZ_TARGETS := key_decoder writer
+FUZZ_SECONDS ?= 60
 # Seeds of the random suites in `make test-long` (`make test` runs a fixed number of them).
 LONG_SEEDS ?= 3000
 # Every file `make install` put down, with DESTDIR, for `make uninstall`; CMake's own
 # install_manifest.txt is rewritten by every install, packaging included.
 INSTALLED := $(BUILD)/installed_files.txt
 
-.PHONY: all build windows deps deps-windows deps-bench run test test-linux test-windows test-sanitize test-long bench clean
+.PHONY: all build windows deps deps-windows deps-bench deps-fuzz run test test-linux test-windows test-sanitize test-long
+.PHONY: fuzz bench clean
 .PHONY: install uninstall package
 
 all: build
@@ -42,6 +49,9 @@ deps-windows:
 
 deps-bench:
 	@tools/install-packages $(BENCH_PACKAGES)
+
+deps-fuzz:
+	@tools/install-packages $(FUZZ_PACKAGES)
 
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -72,6 +82,24 @@ test-sanitize: deps
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS) --target $(SANITIZED_TARGETS)
 	$(SANITIZER_OPTIONS) ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS) \
 	  -E '$(WINE_TESTS)|$(CRASH_TESTS)|^install\.'
+	@$(MAKE) fuzz
+
+# Each fuzz target under AddressSanitizer and UndefinedBehaviorSanitizer for FUZZ_SECONDS, in
+# a clang build directory of its own: first on the kept inputs (tests/fuzz/corpus and
+# regressions), then on new ones, which go to $(BUILD_FUZZ)/corpus-TARGET. An input that makes
+# a target fail is left as $(BUILD_FUZZ)/TARGET-crash-...; keep it under tests/fuzz/regressions.
+fuzz: deps deps-fuzz
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFOTOREN_SANITIZE=ON -DFOTOREN_FUZZ=ON >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD_FUZZ)/corpus-$$target && \
+	  echo "fuzzing $$target for $(FUZZ_SECONDS) s" && \
+	  $(SANITIZER_OPTIONS) $(BUILD_FUZZ)/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	    -max_len=1024 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD_FUZZ)/$$target- $(BUILD_FUZZ)/corpus-$$target \
+	    tests/fuzz/corpus/$$target tests/fuzz/regressions/$$target || exit 1; \
+	done
 
 # The no-loss suite, the writer against the emulator and the signals suite with many more seeds
 # (LONG_SEEDS).
@@ -107,4 +135,4 @@ bench: deps deps-windows deps-bench build windows
 	$(BUILD)/bench/fotoren-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE)
+	rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE) $(BUILD_FUZZ)

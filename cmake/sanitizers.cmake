@@ -6,3 +6,9 @@ if(FOTOREN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# libFuzzer's coverage over every library, for the fuzz targets (make fuzz, clang only).
+option(FOTOREN_FUZZ "Build the fuzz targets with libFuzzer (clang)" OFF)
+if(FOTOREN_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

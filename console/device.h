@@ -35,6 +35,20 @@ struct DeviceCell {
 // reports no size is taken to have.
 inline constexpr int kClassicRows = 24, kClassicCols = 80;
 
+// The largest part of a console the screen model covers, so that its memory stays bounded
+// whatever size a console reports: at most 1,000 columns and 2,000,000 cells. Devices work in
+// that part and leave the rest of a larger one alone.
+inline constexpr int kMostColumns = 1000;
+inline constexpr int kMostCells = 2'000'000;
+struct CoveredSize {
+    int rows = 0, cols = 0;
+};
+inline CoveredSize covered_size(int rows, int cols) {
+    const int covered_cols = cols < kMostColumns ? cols : kMostColumns;
+    const int most_rows = kMostCells / (covered_cols > 0 ? covered_cols : 1);
+    return CoveredSize{rows < most_rows ? rows : most_rows, covered_cols};
+}
+
 struct DeviceState {
     int rows = 0, cols = 0;  // the whole buffer
     Point cursor;

@@ -1,6 +1,8 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "console/key_codes.h"
 #include "text/charset.h"
@@ -15,16 +17,24 @@ constexpr char kEsc = '\x1b';
 // larger is garbage and makes the sequence meaningless.
 constexpr int kLargestNumber = 65535;
 
+bool is_parameter_byte(char byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool is_final_byte(char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
 // What one key's worth of bytes at the start of the buffer is.
 struct Unit {
-    enum class Kind { incomplete, key, mouse, cursor_report };
+    // `overlong`: a sequence that reached the longest length kept without ending; its first
+    // bytes are taken and the rest is skipped as it comes.
+    enum class Kind { incomplete, key, mouse, cursor_report, overlong };
     Kind kind = Kind::incomplete;
     std::size_t length = 0;  // bytes taken
     int code = key::none;
     Point position;  // of a mouse or cursor report, 0-based
+    bool open_sequence = false;  // incomplete: a sequence whose bytes so far are all parameters
+    bool release_of_held = false;  // mouse: a release that does not say of which button
 };
 
 constexpr Unit incomplete() { return Unit{}; }
+constexpr Unit open_sequence() { return Unit{Unit::Kind::incomplete, 0, key::none, {}, true}; }
 constexpr Unit key_unit(std::size_t length, int code) { return Unit{Unit::Kind::key, length, code, {}}; }
 
 // The numeric parameters of a sequence: "1;5" -> 1, 5. An empty one is `kOmitted`.
@@ -154,6 +164,26 @@ Unit mouse_report(std::string_view parameter_text, char final_byte, std::size_t 
     return Unit{Unit::Kind::mouse, length, mouse_code(buttons, final_byte == 'm'), Point{row - 1, column - 1}};
 }
 
+// The older mouse encodings, X10 (ESC [ M and three bytes) and rxvt's (ESC [ b ; x ; y M):
+// the button bits with 32 added, 1-based column and row. Low bits 3 are a release, and do not
+// say of which button.
+Unit older_mouse_report(int encoded_buttons, int column, int row, std::size_t length) {
+    if (encoded_buttons < 32 || column < 1 || row < 1) return key_unit(length, key::none);
+    const int buttons = encoded_buttons - 32;
+    const bool release = (buttons & (3 | 32 | 64)) == 3;
+    Unit unit{Unit::Kind::mouse, length, release ? key::none : mouse_code(buttons, false), Point{row - 1, column - 1}};
+    unit.release_of_held = release;
+    return unit;
+}
+
+// X10: ESC [ M and three bytes of any value, each a number with 32 added.
+Unit x10_mouse_report(std::string_view bytes, bool at_end) {
+    constexpr std::size_t kLength = 6;
+    if (bytes.size() < kLength) return at_end ? key_unit(bytes.size(), key::none) : incomplete();
+    auto number = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]) - 32; };
+    return older_mouse_report(static_cast<unsigned char>(bytes[3]), number(4), number(5), kLength);
+}
+
 // The meaning of a whole CSI sequence: ESC [ `body` `final_byte`.
 Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, bool reports_expected) {
     if (body.starts_with('<') && (final_byte == 'M' || final_byte == 'm'))
@@ -161,6 +191,8 @@ Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, boo
     std::optional<Parameters> parameters = parse_parameters(body);
     if (!parameters) return key_unit(length, key::none);
     const int first = parameters->value[0], second = parameters->value[1];
+    if (final_byte == 'M' && parameters->count == 3)
+        return older_mouse_report(first, second, parameters->value[2], length);
     if (final_byte == 'R' && reports_expected && parameters->count == 2 && first >= 1 && second >= 1)
         return Unit{Unit::Kind::cursor_report, length, key::none, Point{first - 1, second - 1}};
     if (final_byte == '~') return key_unit(length, numbered_key_code(*parameters));
@@ -169,18 +201,32 @@ Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, boo
 }
 
 // Where a sequence's final byte is: after parameter and intermediate bytes (0x20..0x3F) comes
-// one byte 0x40..0x7E. Any other byte breaks the sequence off before it.
+// one byte 0x40..0x7E. Any other byte breaks the sequence off before it. A sequence that has
+// not ended within KeyDecoder::kLongestSequence bytes is overlong.
 struct SequenceEnd {
-    enum class How { cut_off, final_byte, broken } how;
+    enum class How { cut_off, final_byte, broken, overlong } how;
     std::size_t at;
 };
 
 SequenceEnd find_final_byte(std::string_view bytes, std::size_t from) {
+    const std::size_t limit = std::min(bytes.size(), KeyDecoder::kLongestSequence);
     std::size_t at = from;
-    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x3F) ++at;
+    while (at < limit && is_parameter_byte(bytes[at])) ++at;
+    if (at == KeyDecoder::kLongestSequence) return {SequenceEnd::How::overlong, at};
     if (at == bytes.size()) return {SequenceEnd::How::cut_off, at};
-    if (bytes[at] >= 0x40 && bytes[at] <= 0x7E) return {SequenceEnd::How::final_byte, at};
+    if (is_final_byte(bytes[at])) return {SequenceEnd::How::final_byte, at};
     return {SequenceEnd::How::broken, at};
+}
+
+// What a sequence comes to when it has no final byte (yet).
+Unit unended(SequenceEnd end, std::size_t length, bool at_end) {
+    switch (end.how) {
+        case SequenceEnd::How::overlong: return Unit{Unit::Kind::overlong, end.at, key::none, {}, false};
+        case SequenceEnd::How::broken: return key_unit(end.at, key::none);
+        case SequenceEnd::How::cut_off: break;
+        case SequenceEnd::How::final_byte: break;
+    }
+    return at_end ? key_unit(length, key::none) : open_sequence();
 }
 
 // The linux console's F1..F5: ESC [ [ A .. ESC [ [ E; one more byte 0x40..0x7E ends it.
@@ -194,22 +240,15 @@ Unit console_function_key(std::string_view bytes, bool at_end) {
 
 Unit decode_csi(std::string_view bytes, bool at_end, bool reports_expected) {
     if (bytes.size() > 2 && bytes[2] == '[') return console_function_key(bytes, at_end);
+    if (bytes.size() > 2 && bytes[2] == 'M') return x10_mouse_report(bytes, at_end);
     SequenceEnd end = find_final_byte(bytes, 2);
-    switch (end.how) {
-        case SequenceEnd::How::cut_off: return at_end ? key_unit(bytes.size(), key::none) : incomplete();
-        case SequenceEnd::How::broken: return key_unit(end.at, key::none);
-        case SequenceEnd::How::final_byte: break;
-    }
+    if (end.how != SequenceEnd::How::final_byte) return unended(end, bytes.size(), at_end);
     return csi_meaning(bytes.substr(2, end.at - 2), bytes[end.at], end.at + 1, reports_expected);
 }
 
 Unit decode_ss3(std::string_view bytes, bool at_end) {
     SequenceEnd end = find_final_byte(bytes, 2);
-    switch (end.how) {
-        case SequenceEnd::How::cut_off: return at_end ? key_unit(bytes.size(), key::none) : incomplete();
-        case SequenceEnd::How::broken: return key_unit(end.at, key::none);
-        case SequenceEnd::How::final_byte: break;
-    }
+    if (end.how != SequenceEnd::How::final_byte) return unended(end, bytes.size(), at_end);
     std::optional<Parameters> parameters = parse_parameters(bytes.substr(2, end.at - 2));
     return key_unit(end.at + 1, parameters ? letter_key_code(bytes[end.at], *parameters) : key::none);
 }
@@ -219,9 +258,10 @@ int ascii_code(unsigned char byte) {
         case '\r': case '\n': return key::enter;
         case '\t': return key::tab;
         case 0x08: case 0x7F: return key::backspace;
+        case 0x1C: return key::ctrl_break;  // Ctrl+\, the terminal's Ctrl+Break
     }
     if (byte >= key::ctrl('A') && byte <= key::ctrl('Z')) return byte;
-    if (byte < 0x20) return key::none;  // NUL, FS, GS, RS, US: no letter's control code
+    if (byte < 0x20) return key::none;  // NUL, GS, RS, US: no letter's control code
     return byte;
 }
 
@@ -294,9 +334,32 @@ Unit decode_unit(std::string_view bytes, bool at_end, bool reports_expected) {
     return decode_utf8(bytes, at_end);
 }
 
+// The code of a mouse report; a release that does not say of which button is that of the
+// button pressed last (`button_held`, a press code or none).
+int mouse_code(const Unit& unit, int& button_held) {
+    if (!unit.release_of_held) {
+        if (unit.code == key::left_pressed || unit.code == key::right_pressed) button_held = unit.code;
+        return unit.code;
+    }
+    const int held = std::exchange(button_held, key::none);
+    if (held == key::left_pressed) return key::left_released;
+    if (held == key::right_pressed) return key::right_released;
+    return key::none;
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
+    // More parameter bytes of a sequence still open are only added: the sequence is decoded
+    // when a byte ends it, so a long one is not scanned again at every read.
+    if (open_sequence_) {
+        std::size_t parameters = 0;
+        while (parameters < bytes.size() && is_parameter_byte(bytes[parameters])) ++parameters;
+        if (parameters == bytes.size() && pending_.size() + parameters < kLongestSequence) {
+            pending_.append(bytes);
+            return;
+        }
+    }
     pending_.append(bytes);
     decode(false);
 }
@@ -316,31 +379,56 @@ std::optional<Point> KeyDecoder::take_cursor_report() {
     return report;
 }
 
+void KeyDecoder::add(Key key) {
+    if (keys_.size() == kMostKeysHeld)
+        keys_.back() = key;
+    else
+        keys_.push_back(key);
+}
+
 void KeyDecoder::decode(bool at_end) {
     const std::string_view bytes = pending_;
     std::size_t taken = 0;
+    open_sequence_ = false;
     while (taken < bytes.size()) {
+        if (skipping_) {
+            // The rest of an overlong sequence: its parameter bytes and its final byte. Any
+            // other byte ends it and is decoded afresh.
+            while (taken < bytes.size() && is_parameter_byte(bytes[taken])) ++taken;
+            if (taken == bytes.size()) break;
+            skipping_ = false;
+            if (is_final_byte(bytes[taken])) ++taken;
+            continue;
+        }
         const auto first = static_cast<unsigned char>(bytes[taken]);
         if (high_bytes_ && first >= 0x80) {
             // A single-byte terminal: the byte is a whole character of its set.
             const char16_t character = (*high_bytes_)[first - 0x80];
-            keys_.push_back(Key{character ? text::byte_from_cell(character) : key::none, std::nullopt});
+            add(Key{character ? text::byte_from_cell(character) : key::none, std::nullopt});
             ++taken;
             continue;
         }
         Unit unit = decode_unit(bytes.substr(taken), at_end, queries_ > 0);
-        if (unit.kind == Unit::Kind::incomplete) break;
+        if (unit.kind == Unit::Kind::incomplete) {
+            open_sequence_ = unit.open_sequence;
+            break;
+        }
         taken += unit.length;
         switch (unit.kind) {
-            case Unit::Kind::key: keys_.push_back(Key{unit.code, std::nullopt}); break;
-            case Unit::Kind::mouse: keys_.push_back(Key{unit.code, unit.position}); break;
+            case Unit::Kind::key: add(Key{unit.code, std::nullopt}); break;
+            case Unit::Kind::mouse: add(Key{mouse_code(unit, button_held_), unit.position}); break;
             case Unit::Kind::cursor_report:
                 if (--queries_ == 0) cursor_report_ = unit.position;
+                break;
+            case Unit::Kind::overlong:
+                add(Key{key::none, std::nullopt});
+                skipping_ = true;
                 break;
             case Unit::Kind::incomplete: break;
         }
     }
     pending_.erase(0, taken);
+    if (at_end) skipping_ = false;  // a pause ends the overlong sequence too
 }
 
 }  // namespace console

@@ -5,19 +5,24 @@
 // - UTF-8 characters: their console byte (text::byte_from_cell), "?" above U+FFFF; each byte
 //   that is not valid UTF-8 gives 0.
 // - CR and LF: Enter 13; Tab 9; DEL and BS: Backspace 8; other control bytes: Ctrl+letter 1..26
-//   (0 for the ones that are no letter's).
+//   (0 for the ones that are no letter's), but FS (Ctrl+\) is Ctrl+Break 256.
 // - ESC alone: Esc 27, but only once the input went quiet (see Input). ESC ESC gives Esc for the
 //   first and decodes the second afresh. ESC + letter: Alt+letter; ESC + Enter, Tab or Backspace:
 //   their Alt forms; ESC + anything else: 0, taken together.
 // - CSI (ESC [) and SS3 (ESC O) sequences of the cursor, editing and function keys, with the
 //   modifier parameter ";2" Shift, ";3" Alt, ";5" Ctrl (combinations: Alt over Ctrl over Shift);
-//   ESC [ Z is Shift+Tab. SGR mouse reports (ESC [ < b ; x ; y M or m). Any other sequence is
-//   taken whole and gives 0, as does one with a number too large to hold.
+//   ESC [ Z is Shift+Tab. Mouse reports in the SGR encoding (ESC [ < b ; x ; y M or m), and in
+//   the older X10 (ESC [ M b x y, three raw bytes) and rxvt (ESC [ b ; x ; y M) encodings,
+//   which give a release without its button: it is taken as that of the last press. No mouse
+//   report ever gives keys, whatever its bytes. Any other sequence is
+//   taken whole and gives 0, as does one with a number too large to hold. A sequence longer
+//   than kLongestSequence gives 0 at that length, and the rest of it is skipped as it comes.
 // - ESC [ row ; col R: a cursor position report while queries are outstanding, a key otherwise
 //   (Ctrl+F3 in terminals that send ESC [ 1 ; 5 R).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -29,6 +34,14 @@ namespace console {
 
 class KeyDecoder {
 public:
+    // Bytes of the longest sequence decoded, introducer and final byte included; no key or
+    // report is longer, so a longer one is garbage, and holding it whole would cost memory
+    // without bound.
+    static constexpr std::size_t kLongestSequence = 256;
+    // Keys decoded and not yet handed out; when that many wait, a new key replaces the newest,
+    // as in the type-ahead buffer.
+    static constexpr std::size_t kMostKeysHeld = 1024;
+
     // The characters of the bytes 0x80-0xFF of a single-byte terminal (0 where none); without
     // them the terminal's bytes are UTF-8.
     using HighBytes = std::array<char16_t, 128>;
@@ -46,11 +59,16 @@ public:
 
     // The next key code, in the order typed; nothing when no complete key is buffered.
     // With Input::quiet a cut-off key at the end is decided: a lone ESC is Esc, a cut-off
-    // sequence is taken whole and gives 0, a cut-off UTF-8 character gives 0 per byte.
+    // sequence is taken whole and gives 0, a cut-off UTF-8 character gives 0 per byte, and an
+    // overlong sequence being skipped has ended.
     std::optional<int> next(Input input = Input::arriving);
 
-    // Bytes of a key still incomplete are buffered: the rest may be on its way.
-    bool partial() const { return !pending_.empty(); }
+    // Bytes of a key still incomplete are buffered, or an overlong sequence is being skipped:
+    // the rest may be on its way.
+    bool partial() const { return !pending_.empty() || skipping_; }
+
+    // A decoded key waits to be handed out.
+    bool holds_key() const { return !keys_.empty(); }
 
     // Where the last mouse report handed out by next() was, 0-based.
     Point mouse_position() const { return mouse_; }
@@ -72,9 +90,13 @@ private:
 
     // Decodes the buffered bytes into keys_; with `at_end`, also a cut-off key at the end.
     void decode(bool at_end);
+    void add(Key key);
 
     std::optional<HighBytes> high_bytes_;
     std::string pending_;  // bytes not decoded yet: the start of a key still incomplete
+    bool open_sequence_ = false;  // pending_ is a sequence whose bytes so far are all parameters
+    bool skipping_ = false;  // the rest of an overlong sequence is being skipped
+    int button_held_ = 0;  // the press code of the mouse button pressed last, for older reports
     std::deque<Key> keys_;
     Point mouse_;
     int queries_ = 0;

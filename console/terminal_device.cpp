@@ -32,6 +32,8 @@ constexpr int kEscapeWaitMs = 25;
 // At release, a cursor report still outstanding is waited for this long, so that it does not
 // reach the shell.
 constexpr int kLastAnswerWaitMs = 100;
+// Input taken from the terminal in one go at most.
+constexpr std::size_t kMostBytesPerRead = 1 << 20;
 
 
 long long now_ms() {
@@ -61,24 +63,32 @@ public:
           decoder_(locale_high_bytes()) {}
     ~TerminalDevice() override { release(); }
 
+    // The model covers the window's bottom rows and its left columns, as many as it may: with
+    // the bottom row covered, a line break there stays the terminal's own scroll.
     bool query(DeviceState& state) override {
         winsize ws{};
         if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return false;
         // A terminal that reports no size is taken as the classic one.
-        const int rows = ws.ws_row > 0 ? ws.ws_row : kClassicRows;
-        const int cols = ws.ws_col > 0 ? ws.ws_col : kClassicCols;
+        const int window_rows = ws.ws_row > 0 ? ws.ws_row : kClassicRows;
+        const int window_cols = ws.ws_col > 0 ? ws.ws_col : kClassicCols;
+        const CoveredSize covered = covered_size(window_rows, window_cols);
+        const int rows = covered.rows, cols = covered.cols;
+        first_row_ = window_rows - rows;
         state.rows = rows;
         state.cols = cols;
         state.window = Rect{0, 0, rows - 1, cols - 1};
         Point cursor;
-        if (ask_cursor(cursor)) {
-            state.cursor = Point{std::min(cursor.row, rows - 1), std::min(cursor.col, cols - 1)};
-            encoder_.take_over(rows, cols, &state.cursor);
+        const bool answered = ask_cursor(cursor);
+        if (answered && cursor.row >= first_row_ && cursor.col < cols) {
+            state.cursor = Point{std::min(cursor.row - first_row_, rows - 1), cursor.col};
+            encoder_.take_over(rows, cols, &state.cursor, first_row_);
         } else {
-            // No answer: take the start of the bottom row and place the cursor explicitly
-            // before the first output, so the text lands at the bottom of the window.
-            state.cursor = Point{rows - 1, 0};
-            encoder_.take_over(rows, cols, nullptr);
+            // No answer: the start of the bottom row, so the text lands at the bottom of the
+            // window. A cursor outside the covered part: the nearest cell of it. Either way the
+            // cursor is placed explicitly before the first output.
+            state.cursor = answered ? Point{std::max(cursor.row - first_row_, 0), std::min(cursor.col, cols - 1)}
+                                    : Point{rows - 1, 0};
+            encoder_.take_over(rows, cols, nullptr, first_row_);
         }
         return true;
     }
@@ -88,12 +98,12 @@ public:
 
     // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
     void put(int row, int col, const DeviceCell* cells, int count) override {
-        note_colour_set(true);
+        note_colour_set();
         encoder_.put(row, col, cells, count);
     }
 
     bool scroll_up(int rows, DeviceCell fill) override {
-        note_colour_set(true);
+        note_colour_set();
         encoder_.scroll_up(rows, fill);
         return true;
     }
@@ -118,20 +128,34 @@ public:
     }
 
     int read_key(Point& mouse) override {
-        read_available();
+        read_available(Reading::until_key);
         std::optional<int> code = decoder_.next();
         if (!code && decoder_.partial()) {
             // The rest of a sequence may still be on its way; the only wait a key read makes.
-            if (wait_for_input(kEscapeWaitMs)) read_available();
-            code = decoder_.next();
-            if (!code) code = decoder_.next(KeyDecoder::Input::quiet);
+            // Only a pause of that length decides what is cut off.
+            if (wait_for_input(kEscapeWaitMs)) {
+                read_available(Reading::until_key);
+                code = decoder_.next();
+            } else {
+                code = decoder_.next(KeyDecoder::Input::quiet);
+            }
         }
         if (!code) return 0;
-        if (*code >= key::mouse_moved && *code <= key::wheel_back) mouse = decoder_.mouse_position();
+        if (*code >= key::mouse_moved && *code <= key::wheel_back) {
+            mouse = decoder_.mouse_position();
+            mouse.row -= first_row_;
+        }
         return *code;
     }
 
+    // A new window size, or the terminal taken again after a stop: the writer asks for the size
+    // and the cursor anew, and nothing the terminal was sent before is relied on.
     bool resized() override {
+        if (terminal_taken_again()) {
+            encoder_.lose_track();
+            window_changed = 0;
+            return true;
+        }
         if (!window_changed) return false;
         window_changed = 0;
         return true;
@@ -142,12 +166,11 @@ public:
         sigaction(SIGWINCH, &previous_window_action, nullptr);
         send();
         // Mouse reports stop before the modes are put back; an answer still due is taken here.
-        core::write_all(out_, vt::kMouseReportingOff);
-        note_mouse_reporting(false);
+        undo_terminal_changes();
         const long long deadline = now_ms() + kLastAnswerWaitMs;
         while (decoder_.queries_outstanding() > 0 && wait_for_input(static_cast<int>(deadline - now_ms())))
-            read_available();
-        hand_back_terminal(false);
+            read_available(Reading::all);
+        hand_back_terminal(HandBack::release);
         close(out_);
         close(in_);
         out_ = in_ = -1;
@@ -165,14 +188,23 @@ private:
         return poll(&pfd, 1, milliseconds) > 0;
     }
 
-    // Whatever the terminal has sent and nobody has read yet, without waiting, to the decoder.
-    void read_available() {
-        char buffer[256];
+    enum class Reading {
+        until_key,  // stop once a key is decoded: the rest waits in the terminal, in order
+        all,        // everything there is, for a cursor report behind typed keys
+    };
+
+    // What the terminal has sent and nobody has read yet, without waiting, to the decoder. At
+    // most kMostBytesPerRead in one call, so that a flood of input never holds a key read up.
+    void read_available(Reading reading) {
+        char buffer[4096];
+        std::size_t read_so_far = 0;
         pollfd pfd{in_, POLLIN, 0};
-        while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+        while (read_so_far < kMostBytesPerRead && !(reading == Reading::until_key && decoder_.holds_key()) &&
+               poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = ::read(in_, buffer, sizeof buffer);
             if (n <= 0) return;
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            read_so_far += static_cast<std::size_t>(n);
         }
     }
 
@@ -185,7 +217,7 @@ private:
         decoder_.query_sent();
         const long long deadline = now_ms() + kAnswerTimeoutMs;
         for (;;) {
-            read_available();
+            read_available(Reading::all);
             if (std::optional<Point> report = decoder_.take_cursor_report()) {
                 cursor = *report;
                 return true;
@@ -195,6 +227,7 @@ private:
     }
 
     int out_, in_;
+    int first_row_ = 0;  // the window's row that is the model's row 0
     std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
@@ -223,19 +256,8 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
         error = OpenError::no_input;
         return nullptr;
     }
-    // Keys come one by one, unechoed, Ctrl+C and Ctrl+S as keys; output processing stays.
-    termios raw = modes;
-    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    hold_terminal(out_fd, in_fd, modes);
     follow_window_changes();
-    tcsetattr(in_fd, TCSANOW, &raw);
-    // Mouse presses reach the failure box as keys, as on a console. Noted before it is sent, so
-    // a signal in between still turns it off.
-    note_mouse_reporting(true);
-    core::write_all(out_fd, vt::kMouseReportingOn);
+    take_terminal(out_fd, in_fd, modes);
     // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
     const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;

@@ -15,9 +15,10 @@ const Utf8Spelling kUtf8;
 
 }  // namespace
 
-void TerminalEncoder::take_over(int rows, int cols, const Point* cursor) {
+void TerminalEncoder::take_over(int rows, int cols, const Point* cursor, int first_row) {
     rows_ = rows;
     cols_ = cols;
+    first_row_ = first_row;
     at_known_ = cursor != nullptr;
     if (cursor) at_ = *cursor;
     wanted_ = cursor ? *cursor : Point{rows - 1, 0};
@@ -60,16 +61,12 @@ void TerminalEncoder::scroll_up(int rows, DeviceCell fill) {
     blank_row_.fill(row_cells_.data(), cols_, fill);
 }
 
-void TerminalEncoder::set_cursor_visible(bool visible) {
-    out_ += visible ? vt::kShowCursor : vt::kHideCursor;
-    cursor_hidden_ = !visible;
-}
+void TerminalEncoder::set_cursor_visible(bool visible) { out_ += visible ? vt::kShowCursor : vt::kHideCursor; }
 
-void TerminalEncoder::hand_back() {
-    if (colour_ >= 0) out_ += vt::kResetAttributes;
-    if (cursor_hidden_) out_ += vt::kShowCursor;
+void TerminalEncoder::lose_track() {
+    at_known_ = false;
     colour_ = -1;
-    cursor_hidden_ = false;
+    row_known_ = -1;
 }
 
 TerminalEncoder::TerminalEncoder(LineBreak line_break, const GlyphSpelling* spelling)
@@ -96,7 +93,7 @@ void TerminalEncoder::go_to(Point p) {
         else if (!step_over_by_printing(p.col))
             vt::cursor_forward(out_, p.col - at_.col);
     } else {
-        vt::cursor_position(out_, p.row, p.col);
+        vt::cursor_position(out_, first_row_ + p.row, p.col);
     }
     at_ = p;
     at_known_ = true;

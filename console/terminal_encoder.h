@@ -19,9 +19,10 @@ public:
     // Glyphs go out as `spelling` has them (UTF-8 when none is given); it must outlive the encoder.
     explicit TerminalEncoder(LineBreak line_break = LineBreak::cr_lf, const GlyphSpelling* spelling = nullptr);
 
-    // The terminal's size, and where its cursor is when known (an unknown one is placed
-    // absolutely before the first output).
-    void take_over(int rows, int cols, const Point* cursor);
+    // The part of the terminal the writer works in: `rows` rows from `first_row` on (to the
+    // terminal's bottom row) and its first `cols` columns, and where its cursor is in that
+    // part when known (an unknown one is placed absolutely before the first output).
+    void take_over(int rows, int cols, const Point* cursor, int first_row = 0);
 
     void put(int row, int col, const DeviceCell* cells, int count);
     // Line feeds at the bottom row, so the terminal itself scrolls.
@@ -31,12 +32,12 @@ public:
     void beep() { out_ += '\a'; }
     // Places the cursor where the writer wants it; the bytes are then complete.
     void finish() { go_to(wanted_); }
-    // Colours and cursor visibility as found: reset when a colour was set, shown when hidden.
-    void hand_back();
+    // Others wrote to the terminal meanwhile: its cursor, colours and rows are taken as unknown
+    // until sent again.
+    void lose_track();
 
     const std::string& bytes() const { return out_; }
     void clear() { out_.clear(); }
-    bool cursor_hidden() const { return cursor_hidden_; }
 
 private:
     void go_to(Point p);
@@ -50,11 +51,11 @@ private:
     const GlyphSpelling& spelling_;
     std::string out_;
     int rows_ = 0, cols_ = 0;
+    int first_row_ = 0;  // the terminal's row that is row 0 here
     Point at_;  // where the terminal's cursor is, when known
     bool at_known_ = false;
     Point wanted_;
     int colour_ = -1;  // the colour last sent, -1 before the first
-    bool cursor_hidden_ = false;
     // What the terminal shows on row `row_known_` (-1: none), as far as this encoder sent or
     // scrolled it in; kUnknownUnit where it did not.
     int row_known_ = -1;

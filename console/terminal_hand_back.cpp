@@ -2,10 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <string_view>
+#include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "console/vt.h"
 #include "core/posix_write.h"
@@ -14,45 +18,192 @@ namespace console {
 
 namespace {
 
+// How long a stop waits at most for a terminal that does not take the bytes.
+constexpr long long kStopPatienceMs = 1000;
+
 // Written when the terminal is taken over and changed, read by signal handlers.
 struct Held {
     volatile sig_atomic_t out_fd = -1, in_fd = -1;
-    termios modes{};
-    volatile sig_atomic_t colour_set = 0, cursor_hidden = 0, mouse_on = 0;
+    termios modes{};  // as found
+    volatile sig_atomic_t mouse_reporting = 0, alt_sends_escape = 0, colours = 0, cursor_hidden = 0;
+    volatile sig_atomic_t stopped = 0;       // handed back for a stop, held again on continuing
+    volatile sig_atomic_t taken_again = 0;   // since the last terminal_taken_again()
 };
 Held held;
 
+TerminalChanges noted_changes() {
+    return TerminalChanges{held.mouse_reporting != 0, held.alt_sends_escape != 0, held.colours != 0,
+                           held.cursor_hidden != 0};
+}
+
+void forget_changes() {
+    held.mouse_reporting = 0;
+    held.alt_sends_escape = 0;
+    held.colours = 0;
+    held.cursor_hidden = 0;
+}
+
+long long now_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// Writes to a non-blocking descriptor, waiting for room at most `patience_ms`; false when the
+// terminal did not take everything in that time.
+bool write_patiently(int fd, std::string_view bytes, long long patience_ms) {
+    const long long deadline = now_ms() + patience_ms;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return false;
+        const long long left = deadline - now_ms();
+        pollfd pfd{fd, POLLOUT, 0};
+        if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) return false;
+    }
+    return true;
+}
+
+// The undoing bytes, without blocking except on the normal release. What the terminal has not
+// taken yet would hold them up, and a terminal that stopped reading may never take it: in an
+// emergency, or once a stop has waited long enough, it gives way to them.
+void send_undoing(int fd, std::string_view bytes, HandBack how) {
+    if (bytes.empty()) return;
+    if (how == HandBack::release) {
+        core::write_all(fd, bytes);
+        return;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (how == HandBack::emergency || !write_patiently(fd, bytes, kStopPatienceMs)) {
+        tcflush(fd, TCOFLUSH);
+        core::write_all(fd, bytes);
+    }
+    if (how == HandBack::stop) fcntl(fd, F_SETFL, flags);
+}
+
+// Job control, held off while the main thread changes what a stop or a continue reads.
+class JobControlHeld {
+public:
+    explicit JobControlHeld(bool with_background_output) {
+        sigset_t held_off;
+        sigemptyset(&held_off);
+        for (int signal_number : {SIGTSTP, SIGTTIN, SIGCONT}) sigaddset(&held_off, signal_number);
+        if (with_background_output) sigaddset(&held_off, SIGTTOU);
+        pthread_sigmask(SIG_BLOCK, &held_off, &previous_);
+    }
+    ~JobControlHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    JobControlHeld(const JobControlHeld&) = delete;
+    JobControlHeld& operator=(const JobControlHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 }  // namespace
 
-void hold_terminal(int out_fd, int in_fd, const termios& found_modes) {
+void TerminalBytes::append(std::string_view bytes) {
+    const std::size_t n = std::min(bytes.size(), sizeof bytes_ - size_);
+    std::memcpy(bytes_ + size_, bytes.data(), n);
+    size_ += n;
+}
+
+TerminalBytes undo_bytes(const TerminalChanges& changes) {
+    TerminalBytes out;
+    if (changes.mouse_reporting) out.append(vt::kMouseReportingOff);
+    if (changes.colours) out.append(vt::kResetAttributes);
+    if (changes.cursor_hidden) out.append(vt::kShowCursor);
+    if (changes.alt_sends_escape) out.append(vt::kRestoreAltSendsEscape);
+    return out;
+}
+
+TerminalBytes redo_bytes(const TerminalChanges& changes) {
+    TerminalBytes out;
+    if (changes.alt_sends_escape) {
+        out.append(vt::kSaveAltSendsEscape);
+        out.append(vt::kAltSendsEscape);
+    }
+    if (changes.mouse_reporting) out.append(vt::kMouseReportingOn);
+    if (changes.cursor_hidden) out.append(vt::kHideCursor);
+    return out;
+}
+
+termios raw_modes(const termios& found_modes) {
+    termios raw = found_modes;
+    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
+    raw.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+void take_terminal(int out_fd, int in_fd, const termios& found_modes) {
+    // A background job's change of modes stops it until it is in the foreground, as it should.
+    JobControlHeld held_off(false);
     held.modes = found_modes;
     held.in_fd = in_fd;
     held.out_fd = out_fd;
+    const termios raw = raw_modes(found_modes);
+    tcsetattr(in_fd, TCSANOW, &raw);
+    // Alt+key as ESC and the key, so Alt+C cancels in xterm too; mouse presses reach the failure
+    // box as keys, as on a console.
+    held.alt_sends_escape = 1;
+    held.mouse_reporting = 1;
+    core::write_all(out_fd, redo_bytes(noted_changes()).view());
 }
 
-void note_colour_set(bool set) { held.colour_set = set; }
+void note_colour_set() { held.colours = 1; }
 void note_cursor_hidden(bool hidden) { held.cursor_hidden = hidden; }
-void note_mouse_reporting(bool on) { held.mouse_on = on; }
 
-void hand_back_terminal(bool emergency) {
+void undo_terminal_changes() {
+    JobControlHeld held_off(true);
+    if (held.out_fd < 0 || held.stopped) return;
+    core::write_all(held.out_fd, undo_bytes(noted_changes()).view());
+    forget_changes();
+}
+
+void hand_back_terminal(HandBack how) {
+    std::optional<JobControlHeld> held_off;
+    if (how == HandBack::release) held_off.emplace(true);
     const int out_fd = held.out_fd, in_fd = held.in_fd;
     if (out_fd < 0) return;
-    held.out_fd = -1;
-    if (emergency) {
-        // What the terminal has not taken yet would hold up the resets, and a terminal that
-        // stopped reading may never take it: it gives way to them.
-        fcntl(out_fd, F_SETFL, fcntl(out_fd, F_GETFL) | O_NONBLOCK);
-        tcflush(out_fd, TCOFLUSH);
-    }
-    if (held.mouse_on) core::write_all(out_fd, vt::kMouseReportingOff);
-    // An emergency may have cut a write short, colours included: reset them whatever was noted.
-    if (held.colour_set || emergency) core::write_all(out_fd, vt::kResetAttributes);
-    if (held.cursor_hidden) core::write_all(out_fd, vt::kShowCursor);
-    tcsetattr(in_fd, emergency ? TCSANOW : TCSADRAIN, &held.modes);
-    held.mouse_on = 0;
-    held.colour_set = 0;
-    held.cursor_hidden = 0;
+    if (how != HandBack::stop) held.out_fd = -1;
+    if (held.stopped) return;  // handed back already
+    // An emergency may have cut a write short, colours included: they are reset whatever was noted.
+    TerminalChanges changes = noted_changes();
+    changes.colours = changes.colours || how == HandBack::emergency;
+    send_undoing(out_fd, undo_bytes(changes).view(), how);
+    tcsetattr(in_fd, how == HandBack::release ? TCSADRAIN : TCSANOW, &held.modes);
+    if (how == HandBack::stop)
+        held.stopped = 1;  // the changes stay noted, to be made again on continuing
+    else
+        forget_changes();
+}
+
+void take_terminal_again() {
+    const int out_fd = held.out_fd, in_fd = held.in_fd;
+    if (out_fd < 0 || !held.stopped || tcgetpgrp(in_fd) != getpgrp()) return;
+    termios found;
+    if (tcgetattr(in_fd, &found) != 0) return;
+    held.modes = found;
+    const termios raw = raw_modes(found);
+    tcsetattr(in_fd, TCSANOW, &raw);
+    held.stopped = 0;
+    held.taken_again = 1;
+    const int flags = fcntl(out_fd, F_GETFL);
+    fcntl(out_fd, F_SETFL, flags | O_NONBLOCK);
+    write_patiently(out_fd, redo_bytes(noted_changes()).view(), kStopPatienceMs);
+    fcntl(out_fd, F_SETFL, flags);
+}
+
+bool terminal_taken_again() {
+    if (!held.taken_again) return false;
+    held.taken_again = 0;
+    return true;
 }
 
 }  // namespace console

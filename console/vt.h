@@ -15,6 +15,11 @@ inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1006h";
 inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1000l";
 inline constexpr std::string_view kCursorQuery = "\x1b[6n";
+// xterm's "meta sends escape" mode: Alt+key as ESC and the key. Saved, set, and restored to
+// what was saved; terminals that do not know the mode ignore all three.
+inline constexpr std::string_view kSaveAltSendsEscape = "\x1b[?1036s";
+inline constexpr std::string_view kAltSendsEscape = "\x1b[?1036h";
+inline constexpr std::string_view kRestoreAltSendsEscape = "\x1b[?1036r";
 
 // Absolute position; row and column from 0.
 void cursor_position(std::string& out, int row, int col);

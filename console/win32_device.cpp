@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "console/console_input.h"
 #include "console/device.h"
@@ -79,26 +80,31 @@ public:
         : output_(std::move(output)), input_(std::move(input)), menu_(menu), close_enabled_(close_enabled) {}
     ~Win32Device() override { release(); }
 
+    // The model covers the buffer's top rows and left columns, as many as it may; the window
+    // is read only where it lies in that part.
     bool query(DeviceState& state) override {
         CONSOLE_SCREEN_BUFFER_INFO info;
         if (!output_ || !GetConsoleScreenBufferInfo(output_.get(), &info)) {
             image_ = RowRing<CHAR_INFO>{};
             return false;
         }
-        if (!live() || info.dwSize.X != image_.cols() || info.dwSize.Y != image_.rows()) {
-            image_.assign(info.dwSize.Y, info.dwSize.X, CHAR_INFO{});
+        const CoveredSize covered = covered_size(info.dwSize.Y, info.dwSize.X);
+        if (!live() || covered.cols != image_.cols() || covered.rows != image_.rows()) {
+            image_.assign(covered.rows, covered.cols, CHAR_INFO{});
             changed_ = empty_rect();
             scrolled_ = 0;
         }
+        size_changed_ = false;
         state.rows = image_.rows();
         state.cols = image_.cols();
         state.cursor = Point{info.dwCursorPosition.Y, info.dwCursorPosition.X};
-        state.window = Rect{info.srWindow.Top, info.srWindow.Left, info.srWindow.Bottom, info.srWindow.Right};
+        state.window = Rect{info.srWindow.Top, info.srWindow.Left, std::min<int>(info.srWindow.Bottom, state.rows - 1),
+                            std::min<int>(info.srWindow.Right, state.cols - 1)};
         return true;
     }
 
     ReadBack read_back(Rect& window, std::vector<DeviceCell>& cells) override {
-        if (!live()) return ReadBack::failed;
+        if (!live() || window.height() <= 0 || window.width() <= 0) return ReadBack::failed;
         const int stride = window.width();
         std::vector<CHAR_INFO> shown(static_cast<std::size_t>(window.height() * stride));
         SMALL_RECT region = small_rect(window);
@@ -162,8 +168,11 @@ public:
         if (queue_.empty()) fetch_input();
         const int code = queue_.next(false);
         if (code >= key::mouse_moved && code <= key::wheel_back) mouse = queue_.mouse_position();
+        note_size_change();
         return code;
     }
+
+    bool resized() override { return std::exchange(size_changed_, false); }
 
     void flush() override {
         if (!live()) return;
@@ -190,6 +199,15 @@ public:
     }
 
 private:
+    // Another program can change the buffer's size; it is looked at whenever keys are read,
+    // which is while the failure box waits, and not at every write.
+    void note_size_change() {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!live() || !GetConsoleScreenBufferInfo(output_.get(), &info)) return;
+        const CoveredSize covered = covered_size(info.dwSize.Y, info.dwSize.X);
+        if (covered.rows != image_.rows() || covered.cols != image_.cols()) size_changed_ = true;
+    }
+
     void fetch_input() {
         DWORD waiting = 0;
         if (!input_ || !GetNumberOfConsoleInputEvents(input_.get(), &waiting) || waiting == 0) return;
@@ -275,6 +293,7 @@ private:
     RowRing<CHAR_INFO> image_;  // no rows once the console stopped answering
     Rect changed_;
     int scrolled_ = 0;  // rows the image scrolled since the console last did
+    bool size_changed_ = false;  // the buffer's size differs from the image's
     CHAR_INFO scroll_fill_{};
     Point cursor_;
     bool cursor_due_ = false;

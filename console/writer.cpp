@@ -33,22 +33,57 @@ void Writer::touch_row(int row, int first, int last) {
     changed.last = std::max(changed.last, std::min(last, cols() - 1));
 }
 
-void Writer::resize(int rows, int cols) {
+void Writer::resize(int rows, int cols, int dropped) {
     RowRing<Cell> model;
     model.assign(rows, cols, blank());
-    for (int r = 0; r < std::min(rows, model_.rows()); ++r)
-        std::copy_n(model_.row(r), std::min(cols, model_.cols()), model.row(r));
+    for (int r = 0; r < rows && r + dropped < model_.rows(); ++r)
+        std::copy_n(model_.row(r + dropped), std::min(cols, model_.cols()), model.row(r));
     model_ = std::move(model);
     sent_.assign(rows, cols, SentCell{});
     changed_columns_.assign(static_cast<std::size_t>(rows), ChangedColumns{});
     changed_slots_.clear();
     for (int r = 0; r < rows; ++r) touch_row(r);
     any_altered_ = false;
-    cursor_.row = std::min(cursor_.row, rows - 1);
+    cursor_.row = std::clamp(cursor_.row - dropped, 0, rows - 1);
     cursor_.col = std::min(cursor_.col, cols - 1);
 }
 
+bool Writer::follow_size_change() {
+    if (following_size_) return false;
+    following_size_ = true;
+    bool followed = false;
+    while (device_live() && device_->resized()) {
+        followed = true;
+        if (overlay_) {
+            redraw_at_new_size();
+        } else {
+            // What was pending goes out at the old size, then the model takes the new one.
+            send();
+            resynchronise();
+        }
+    }
+    following_size_ = false;
+    return followed;
+}
+
+// The overlay's cells go back first, so that what it saved never stands for another size. The
+// rows kept are those that keep the cursor on the screen, as a terminal keeps them. What the
+// console shows after its size changed under a box cannot be trusted (a terminal may have moved
+// or rewrapped it, the box's image with it): nothing is read back and every cell is sent again.
+void Writer::redraw_at_new_size() {
+    overlay_->take_away();
+    DeviceState state;
+    if (!device_->query(state) || state.rows <= 0 || state.cols <= 0) {
+        device_lost_ = true;
+        return;
+    }
+    resize(state.rows, state.cols, std::max(0, cursor_.row - (state.rows - 1)));
+    sent_cursor_ = state.cursor;
+    overlay_->lay_out();
+}
+
 void Writer::resynchronise() {
+    if (!resynchronising_) return;
     DeviceState state;
     if (!device_live() || !device_->query(state) || state.rows <= 0 || state.cols <= 0) {
         device_lost_ = true;
@@ -136,12 +171,8 @@ void Writer::resend_altered_cells() {
 
 void Writer::write(std::string_view bytes, ControlBytes control) {
     if (!device_) return;
-    // A window resized since the last write: what was pending goes out, then the bytes are
-    // laid out at the new size.
-    if (device_live() && device_->resized()) {
-        send();
-        resynchronise();
-    }
+    // A window resized since the last write: the bytes are laid out at the new size.
+    follow_size_change();
     pending_ += bytes.size();
     const int last_row = rows() - 1, last_col = cols() - 1;
     cursor_.row = std::min(cursor_.row, last_row);
@@ -233,25 +264,35 @@ void Writer::show() {
     if (device_ && batching_ == 0) refresh();
 }
 
-int Writer::read_key(Point& mouse) { return device_live() ? device_->read_key(mouse) : 0; }
+int Writer::read_key(Point& mouse) {
+    if (!device_live()) return 0;
+    const int code = device_->read_key(mouse);
+    if (follow_size_change()) send();
+    return code;
+}
 
 std::vector<Cell> Writer::copy_out(const Rect& area) const {
     std::vector<Cell> cells;
     for (int r = area.top; r <= area.bottom; ++r)
-        for (int c = area.left; c <= area.right; ++c) cells.push_back(cell(r, c));
+        for (int c = area.left; c <= area.right; ++c)
+            cells.push_back(r >= 0 && r < rows() && c >= 0 && c < cols() ? cell(r, c) : blank());
     return cells;
 }
 
 void Writer::copy_back(const Rect& area, const std::vector<Cell>& cells) {
-    std::size_t i = 0;
-    for (int r = area.top; r <= area.bottom; ++r) {
-        for (int c = area.left; c <= area.right; ++c) {
-            model_.at(r, c) = cells[i++];
+    const int first = std::max(area.left, 0), last = std::min(area.right, cols() - 1);
+    if (first > last || cells.size() != static_cast<std::size_t>(area.height() * area.width())) return;
+    for (int r = std::max(area.top, 0); r <= std::min(area.bottom, rows() - 1); ++r) {
+        const Cell* saved = cells.data() + static_cast<std::size_t>((r - area.top) * area.width() + (first - area.left));
+        Cell* row = model_.row(r);
+        SentCell* sent = sent_.row(r);
+        for (int c = first; c <= last; ++c) {
+            row[c] = *saved++;
             // A cell written over what the console showed unread is due, as after put_text.
-            SentCell& s = sent_.at(r, c);
+            SentCell& s = sent[c];
             if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered) s.state = SentCell::State::unsent;
         }
-        touch_row(r, area.left, area.right);
+        touch_row(r, first, last);
     }
 }
 
@@ -302,7 +343,7 @@ void Writer::send_row(int row, ChangedColumns columns) {
 void Writer::refresh() {
     send();
     // A window resized meanwhile: its new size and cursor are taken as after a stream write.
-    if (device_live() && device_->resized()) resynchronise();
+    if (follow_size_change()) send();
 }
 
 void Writer::send() {

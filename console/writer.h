@@ -23,6 +23,20 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// Something drawn over the screen model for a while: the failure box. The writer takes it away
+// before the model changes size and has it laid out again for the new size afterwards, so that
+// its saved cells never stand for another size.
+class Overlay {
+public:
+    // Its saved cells back into the model, the cursor and its shape as they were before it.
+    virtual void take_away() = 0;
+    // Drawn again for the model's present size.
+    virtual void lay_out() = 0;
+
+protected:
+    ~Overlay() = default;
+};
+
 class Writer {
 public:
     static constexpr std::uint8_t kColour = 7;  // light grey on black
@@ -62,16 +76,26 @@ public:
     void begin_stream();
     void end_stream();
 
+    // From now on nothing re-synchronises, neither a stream bracket nor a window change: the
+    // model keeps its size and cursor and the console is not asked again. For the last-resort
+    // report, which must not take a new size (memory) nor wait for the console.
+    void stop_resynchronising() { resynchronising_ = false; }
+
     // Final refresh, then the console is handed back. The writer is unusable afterwards.
     void release();
 
     // The next key the console holds, without waiting; 0 when none (the device's input side).
+    // A window that changed size meanwhile is followed first, and the screen shown.
     int read_key(Point& mouse);
 
+    // What is drawn over the model until `set_overlay(nullptr)`; it must outlive its time here.
+    void set_overlay(Overlay* overlay) { overlay_ = overlay; }
+
     // Operations on the screen model for a box drawn over it. None of them refreshes by itself.
-    // Cells of `area` (which must lie inside the model), row by row.
+    // Cells of `area`, row by row; those outside the model are blanks.
     std::vector<Cell> copy_out(const Rect& area) const;
-    // Puts saved cells back into the same area; each row is due for a refresh.
+    // Puts saved cells back into the same area, those that lie inside the model; each row is
+    // due for a refresh.
     void copy_back(const Rect& area, const std::vector<Cell>& cells);
     // Bytes into consecutive cells of a row from `col` on, in `colour`, marked as part of a box
     // or not; bytes beyond the last column are dropped.
@@ -110,8 +134,15 @@ private:
     bool device_live() const { return device_ && !device_lost_; }
     Cell blank() const { return Cell{' ', colour_, false}; }
 
-    void resize(int rows, int cols);
+    // The model takes a new size; the top `dropped` rows go, the rest keep their contents.
+    void resize(int rows, int cols, int dropped = 0);
     void resynchronise();
+    // A window that changed size since the last look: the model takes the new size. An overlay
+    // is taken away before and laid out again after; the console's contents then no longer
+    // match anything known, so every cell is sent again.
+    // True when the size was looked at again.
+    bool follow_size_change();
+    void redraw_at_new_size();
     // What changed, the cursor shape and position, to the device.
     void send();
     void write_cells(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame);
@@ -144,7 +175,10 @@ private:
     CursorShape shape_ = CursorShape::normal;
     CursorShape sent_shape_ = CursorShape::normal;
     std::uint8_t colour_ = kColour;
+    Overlay* overlay_ = nullptr;
+    bool following_size_ = false;
     int open_streams_ = 0;
+    bool resynchronising_ = true;
     int batching_ = 0;
     bool deferred_ = false;
     std::size_t pending_ = 0;  // bytes written since the last send

@@ -5,7 +5,8 @@
 namespace frame {
 
 // Linux: SIGINT and SIGQUIT set the break flag; the other terminating signals hand the terminal
-// back first. Windows: the console control handler for Ctrl+Break and the window's closing.
+// back first; the job-control stops hand it back before the process stops, and a continue takes
+// it again. Windows: the console control handler for Ctrl+Break and the window's closing.
 void install_break_sources();
 void remove_break_sources();
 

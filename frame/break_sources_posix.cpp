@@ -1,7 +1,7 @@
 // Linux: Ctrl+Break is SIGINT or SIGQUIT sent to the process (the terminal's own interrupt keys
 // are keys while it is held). Every other signal whose default action ends the process, the
 // real-time ones included, hands the terminal back first, without blocking, then takes that
-// action.
+// action. The job-control stops hand it back and stop; a continue takes it again.
 #include <signal.h>
 #include <time.h>
 
@@ -17,6 +17,7 @@ namespace {
 constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
 constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                                   SIGXFSZ, SIGABRT, SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,    SIGSTKFLT};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // The actions found, by signal number, to be put back.
 struct sigaction previous[NSIG];
@@ -25,8 +26,35 @@ bool installed = false;
 void on_break_signal(int) { set_break_flag(); }
 
 void on_ending_signal(int signal_number) {
-    console::hand_back_terminal(true);
+    console::hand_back_terminal(console::HandBack::emergency);
     take_default_action(signal_number);
+}
+
+void on_stop_signal(int signal_number);
+void on_continue_signal(int) { console::take_terminal_again(); }
+
+// A stop and a continue never interrupt each other, and the terminal's own stops for a
+// background job (SIGTTOU) stay away from their terminal calls.
+struct sigaction action_for(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    if (handler == on_stop_signal || handler == on_continue_signal) {
+        for (int signal_number : kStopSignals) sigaddset(&action.sa_mask, signal_number);
+        sigaddset(&action.sa_mask, SIGCONT);
+    }
+    action.sa_flags = SA_RESTART;
+    return action;
+}
+
+// Stops as the signal would have, the terminal handed back; on continuing, takes it again
+// (also where the stop never comes: an orphaned process group's stops are discarded).
+void on_stop_signal(int signal_number) {
+    console::hand_back_terminal(console::HandBack::stop);
+    take_default_action(signal_number);
+    const struct sigaction again = action_for(on_stop_signal);
+    sigaction(signal_number, &again, nullptr);
+    console::take_terminal_again();
 }
 
 // A signal the process was started with ignored (nohup, a shell's background job) stays ignored.
@@ -34,20 +62,19 @@ void install(int signal_number, void (*handler)(int)) {
     struct sigaction& saved = previous[signal_number];
     sigaction(signal_number, nullptr, &saved);
     if (saved.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    const struct sigaction action = action_for(handler);
     sigaction(signal_number, &action, nullptr);
 }
 
-// Calls `each` with every signal this file handles.
+// Calls `each` with every signal this file handles and its handler.
 template <typename Each>
 void for_each_signal(Each each) {
     for (int signal_number : kBreakSignals) each(signal_number, on_break_signal);
     for (int signal_number : kEndingSignals) each(signal_number, on_ending_signal);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
         each(signal_number, on_ending_signal);
+    for (int signal_number : kStopSignals) each(signal_number, on_stop_signal);
+    each(SIGCONT, on_continue_signal);
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TimeStamp local_time_now() {
 // The terminal is handed back first: its hand-back discards output not yet shown, which must not
 // be the report when the error stream is the terminal.
 void on_fault(int signal, siginfo_t* info, void* context) {
-    console::hand_back_terminal(true);
+    finish_report_under_way();
+    console::hand_back_terminal(console::HandBack::emergency);
     TextBuffer dump(dump_storage);
     build_crash_dump(dump, *info, *static_cast<const ucontext_t*>(context));
     {

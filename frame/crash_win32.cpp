@@ -97,6 +97,7 @@ void append_module_list(TextBuffer& dump) {
 }
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
+    finish_report_under_way();
     TextBuffer dump(dump_storage);
     append_dump(dump, *exception->ExceptionRecord, *exception->ContextRecord);
     append_module_list(dump);

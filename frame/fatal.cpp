@@ -1,11 +1,14 @@
 #include "frame/fatal.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
+#include "console/device.h"
+#include "core/text_buffer.h"
 #include "core/unrecoverable.h"
-#include "frame/error_stream.h"
 #include "frame/console_session.h"
+#include "frame/fatal_hand_back.h"
 #include "frame/fatal_report.h"
 #include "frame/log_file.h"
 
@@ -18,36 +21,70 @@ core::Text& path_storage() {
     return path;
 }
 
-// The error stream's part is gathered and written once through the console writer's stream
-// bracket, so the console is taken back over once rather than after every line.
+// The report is made once, in fixed storage: a failure while it is given (memory that cannot be
+// had, above all) must neither start a second one nor lose this one.
+volatile sig_atomic_t reporting = 0;
+volatile sig_atomic_t report_written = 0;
+char error_stream_storage[kErrorStreamCapacity];
+core::TextBuffer error_stream_part(error_stream_storage);
+
+// The log gets its part at once; the error stream's part is gathered and written once.
 class ExitReportOutput final : public ReportOutput {
 public:
-    ~ExitReportOutput() { write_error_stream(error_stream_); }
-    void to_error_stream(std::string_view bytes) override { error_stream_ += bytes; }
+    void to_error_stream(std::string_view bytes) override { error_stream_part << bytes; }
     void to_log(std::string_view bytes) override { log_.write(bytes); }
 
 private:
     FailureLogFile log_;
-    core::Text error_stream_;
 };
 
 TimeStamp local_time_now() {
     std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
+    if (!local) return TimeStamp{};
     return TimeStamp{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
                      local->tm_hour,        local->tm_min,     local->tm_sec};
 }
 
+// The report goes to the error stream once the console is handed back: a stream that takes
+// nothing for a while (a full pipe nobody reads) then holds up only the end of the process.
+void write_report_once() {
+    if (report_written) return;
+    report_written = 1;
+    console::write_standard_error(error_stream_part.view());
+}
+
+// The way out when the console writer cannot be trusted or used: the console is handed back at
+// once, the report written unless it is already, and the process ends without running exit
+// handlers, which would release a writer caught in the middle of its work. Async-signal-safe.
+[[noreturn]] void exit_at_once() {
+    hand_back_console_at_once();
+    write_report_once();
+    std::_Exit(1);
+}
+
 void report_and_exit(unsigned long code, const char* text, std::string_view first, std::string_view second) {
+    if (reporting) exit_at_once();  // a failure inside the report
+    reporting = 1;
     {
         ExitReportOutput out;
         write_unrecoverable_report(out, local_time_now(), code, text, first, second);
     }
+    // Memory ran out anywhere: in the writer's own work, or before the writer was complete.
+    if (code == kOutOfMemory) exit_at_once();
+
+    // The writer's last refresh neither takes a new size nor asks the console anything.
+    if (console::Writer* writer = active_writer()) writer->stop_resynchronising();
     release_console_writer();
+    write_report_once();
     std::exit(1);
 }
 
 }  // namespace
+
+void finish_report_under_way() {
+    if (reporting) exit_at_once();
+}
 
 void install_unrecoverable_report() { core::set_unrecoverable_handler(report_and_exit); }
 

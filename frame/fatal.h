@@ -9,6 +9,12 @@ namespace frame {
 // error stream, releases the console writer and ends the process with status 1.
 void install_unrecoverable_report();
 
+// For the crash handlers: a crash while the unrecoverable-error report is given ends that report
+// at once (the console handed back, its text on the error stream as far as it got unless it is
+// there already, status 1) instead of starting a second one. Returns when no report is under way.
+// Async-signal-safe.
+void finish_report_under_way();
+
 // The program's full path, for the failure log; set once at start-up.
 void set_program_path(const core::Text& path);
 const core::Text& program_path();

@@ -12,8 +12,6 @@ using core::Decimal;
 using core::TextBuffer;
 
 constexpr std::string_view kLineEnd = "\r\n";  // on the error stream
-constexpr std::size_t kMessageCapacity = 8191;
-constexpr std::size_t kTraceLineCapacity = 157;
 constexpr std::string_view kClosingLine = "------------------------------------------------------------------------";
 static_assert(kClosingLine.size() == 72);
 constexpr std::size_t kHeadLineCapacity = 320;  // room for the program path of at most 259 bytes

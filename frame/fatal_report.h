@@ -2,7 +2,10 @@
 // an internal failure, and the crash handlers.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "core/call_trace.h"
 
 namespace frame {
 
@@ -23,6 +26,14 @@ public:
 protected:
     ~ReportOutput() = default;
 };
+
+// The texts are made in fixed buffers: a message of at most this many bytes, a trace line of at
+// most this many, and so the error stream's part of a report (head, message, a full call trace)
+// of at most kErrorStreamCapacity.
+inline constexpr std::size_t kMessageCapacity = 8191;
+inline constexpr std::size_t kTraceLineCapacity = 157;
+inline constexpr std::size_t kErrorStreamCapacity =
+    64 + kMessageCapacity + 2 + static_cast<std::size_t>(core::CallTrace::kCapacity) * (kTraceLineCapacity + 1);
 
 // The memory manager's code: an allocation that cannot be had.
 inline constexpr unsigned long kOutOfMemory = 9006;

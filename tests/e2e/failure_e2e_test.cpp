@@ -3,6 +3,10 @@
 // might change it; the box's keys are typed as a terminal sends them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +182,49 @@ TEST_F(FailureBox, EnterTypedEarlierChoosesQuitAtOnce) {
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
 }
 
+// The most memory the process has held so far, in KiB, from /proc.
+long peak_memory_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+const std::string kEndlessSequence = "\x1b[" + std::string(std::size_t{4} << 20, ';');
+
+// A sequence that never ends, typed while the box waits, is skipped as it comes: memory stays
+// as it was, and the Enter after it answers the box at once.
+TEST_F(FailureBox, EndlessSequenceWhileTheBoxWaits) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(30);
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const long before = peak_memory_kib(session.pid());
+    session.send(kEndlessSequence);
+    EXPECT_LT(peak_memory_kib(session.pid()) - before, 4096);
+    const auto enter_sent = std::chrono::steady_clock::now();
+    session.send("\r");
+    Result result = session.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - enter_sent, std::chrono::seconds(1));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+// The same sequence typed from the start on, while the cursor report is awaited and the run
+// works: the Enter behind it still reaches the box and chooses Quit.
+TEST_F(FailureBox, EndlessSequenceTypedFromTheStart) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(30);
+    termios raw = e2e::fresh_pty_modes();  // the flood must not meet the line editor
+    cfmakeraw(&raw);
+    o.modes = raw;
+    e2e::Session session(o);
+    session.send(kEndlessSequence + "\r");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
 // Alt+C while the box waits: the cancel report names the box's routines, the handler, the
 // raising operation and the run; no failure report; exit status 0; the screen put back.
 TEST_F(FailureBox, CancelWhileTheBoxWaits) {
@@ -191,6 +238,102 @@ TEST_F(FailureBox, CancelWhileTheBoxWaits) {
               "SUBSTR (0)\r\nMAIN (59) in fotoren\r\n");
     EXPECT_FALSE(result.screen.contains("Quit"));
     EXPECT_TRUE(e2e::handed_back_as_found(result));
+}
+
+// ---- the window changes size while the box waits ------------------------------------------
+
+bool in_box_colours(const e2e::Cell& cell) { return cell.bg == kRed || cell.bg == kBlue; }
+
+struct BoxArea {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The cells in the box's colours, when they form one whole box centred on the screen.
+std::optional<BoxArea> centred_box(const Screen& s) {
+    BoxArea a{s.rows, s.cols, -1, -1};
+    int count = 0;
+    for (int r = 0; r < s.rows; ++r)
+        for (int c = 0; c < s.cols; ++c)
+            if (in_box_colours(s.cell(r, c))) {
+                ++count;
+                a = BoxArea{std::min(a.top, r), std::min(a.left, c), std::max(a.bottom, r), std::max(a.right, c)};
+            }
+    const int height = a.bottom - a.top + 1, width = a.right - a.left + 1;
+    if (count == 0 || count != height * width) return std::nullopt;
+    if (a.top != (s.rows - height) / 2 || a.left != (s.cols - width) / 2) return std::nullopt;
+    if (row_text(s, a.top, a.left, 1) != "┌" || row_text(s, a.bottom, a.right, 1) != "┘") return std::nullopt;
+    return a;
+}
+
+int cells_in_box_colours(const Screen& s) {
+    int count = 0;
+    for (int r = 0; r < s.rows; ++r)
+        for (int c = 0; c < s.cols; ++c) count += in_box_colours(s.cell(r, c));
+    return count;
+}
+
+// The box as it should stand on a screen of this size: whole and centred, or gone on a screen
+// of 4 rows or columns or fewer, which gets the text form.
+bool box_stands_for(const Screen& s) {
+    if (s.rows > 4 && s.cols > 4) return centred_box(s).has_value();
+    return cells_in_box_colours(s) == 0;
+}
+
+struct ResizeCase {
+    const char* label;
+    std::vector<std::pair<int, int>> sizes;  // rows and columns after each resize
+    std::string keys;                        // then typed
+};
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.label; }
+
+class ResizeWhileTheBoxWaits : public FailureBox, public ::testing::WithParamInterface<ResizeCase> {};
+
+// After each size change the box is laid out again and drawn; keys mean what they meant; when
+// it closes nothing of it stays on the screen, and the report is the usual one.
+TEST_P(ResizeWhileTheBoxWaits, TheBoxFollowsTheWindow) {
+    const ResizeCase& c = GetParam();
+    e2e::Session session(substr_fault(25, 80));
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    for (const auto& [rows, cols] : c.sizes) {
+        session.resize(rows, cols);
+        ASSERT_TRUE(session.wait_until(box_stands_for, std::chrono::seconds(5))) << rows << "x" << cols;
+    }
+    session.send(c.keys);
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+    EXPECT_EQ(cells_in_box_colours(result.screen), 0);
+    EXPECT_TRUE(result.screen.cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, ResizeWhileTheBoxWaits,
+    ::testing::Values(ResizeCase{"Shrink", {{8, 30}}, "\t\r"},
+                      ResizeCase{"Narrower", {{25, 50}}, "\r"},
+                      ResizeCase{"ShrinkAndGrowBack", {{12, 80}, {25, 80}}, "\x1b[C\r"},
+                      ResizeCase{"ClickAfterAShrink", {{9, 44}}, "\x1b[<0;21;6M\x1b[<0;21;6m"},
+                      ResizeCase{"ToTheTextForm", {{4, 80}}, "q"},
+                      ResizeCase{"TextFormAndBack", {{3, 20}, {2, 2}, {25, 80}}, " "}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Hundreds of size changes, from 1x1 up, while the box waits: it ends with the right answer
+// and nothing of the box on the screen.
+TEST_F(FailureBox, StormOfResizesWhileTheBoxWaits) {
+    e2e::Session session(substr_fault(25, 80));
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    std::mt19937 random(16);
+    auto pick = [&](int most) { return std::uniform_int_distribution<int>(1, most)(random); };
+    for (int i = 0; i < 300; ++i) {
+        session.resize(pick(i % 3 == 0 ? 6 : 60), pick(i % 5 == 0 ? 6 : 160));
+        session.wait_until([](const Screen&) { return false; }, std::chrono::milliseconds(2));
+    }
+    session.resize(20, 70);
+    ASSERT_TRUE(session.wait_until(box_stands_for, std::chrono::seconds(10)));
+    session.send("q");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+    EXPECT_EQ(cells_in_box_colours(result.screen), 0);
 }
 
 // Two buttons, through a test program whose named value appears at the third look.
@@ -257,5 +400,46 @@ TEST_F(TwoButtons, ClickOnAButtonsTextChoosesIt) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
 }
+
+// A left click (press and release) at a 1-based row and column in the encodings of terminals
+// without the SGR one.
+struct ClickEncoding {
+    const char* label;
+    std::string (*click)(int row, int column);
+};
+void PrintTo(const ClickEncoding& e, std::ostream* os) { *os << e.label; }
+
+std::string x10_click(int row, int column) {
+    auto report = [&](char buttons) {
+        return std::string("\x1b[M") + buttons + static_cast<char>(32 + column) + static_cast<char>(32 + row);
+    };
+    return report(' ') + report('#');
+}
+
+std::string rxvt_click(int row, int column) {
+    const std::string at = ";" + std::to_string(column) + ";" + std::to_string(row) + "M";
+    return "\x1b[32" + at + "\x1b[35" + at;
+}
+
+class OlderMouseEncoding : public TwoButtons, public ::testing::WithParamInterface<ClickEncoding> {};
+
+// A click outside the box does nothing (Tab still moves the highlight after it); a click on
+// Quit's text chooses it.
+TEST_P(OlderMouseEncoding, ClickOutsideDoesNothingAndOnAButtonChoosesIt) {
+    e2e::Session session(retry_program());
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send(GetParam().click(2, 2));
+    session.send("\t");
+    EXPECT_TRUE(session.wait_until([](const Screen& now) { return now.cell(13, 40).bg == kBlue; },
+                                   std::chrono::seconds(5)));
+    session.send(GetParam().click(14, 34));  // the Q of "Quit"
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, "\r\n" + kRetryMessage + "\r\nCalled from MAIN(12)  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, OlderMouseEncoding,
+                         ::testing::Values(ClickEncoding{"X10", x10_click}, ClickEncoding{"Rxvt", rxvt_click}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

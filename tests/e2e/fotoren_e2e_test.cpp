@@ -136,7 +136,8 @@ const std::regex kOwnSequences(
     "|0m"                                         // reset at the end
     "|6n"                                         // cursor position query
     "|\\?25[hl]"                                  // cursor visibility
-    "|\\?100[06][hl])");                          // mouse reporting
+    "|\\?100[06][hl]"                             // mouse reporting
+    "|\\?1036[shr])");                             // Alt as ESC: saved, set, restored
 
 void expect_only_own_sequences(const Result& result) {
     int index = 0;
@@ -669,8 +670,8 @@ TEST_P(TerminalModes, AreHandedBackAsFound) {
     expect_transcript(result, lay_out(80, run_lines(std::vector<std::string>{"FOTOS_12_345678.JPG"})));
     EXPECT_TRUE(e2e::same_terminal_modes(modes, result.modes_before));
     EXPECT_TRUE(e2e::same_terminal_modes(modes, result.modes_after));
-    // The last thing sent resets the colours; the cursor was never hidden.
-    const std::string reset = "\x1b[0m";
+    // The last things sent reset the colours and restore the Alt mode; the cursor was never hidden.
+    const std::string reset = "\x1b[0m\x1b[?1036r";
     ASSERT_GE(result.output.size(), reset.size());
     EXPECT_EQ(result.output.substr(result.output.size() - reset.size()), reset);
     EXPECT_EQ(result.output.find("\x1b[?25l"), std::string::npos);
@@ -787,6 +788,27 @@ TEST_F(Fotoren, WindowReportedAsZeroByZeroIsTakenAsTwentyFourByEighty) {
     expect_clean_end(result);
     expect_transcript(result, lay_out(80, run_lines(std::vector<std::string>{"FOTOS_12_345678.JPG"}), {"hello", ""}));
     EXPECT_TRUE(dir.exists("12345678.JPG"));
+}
+
+// A terminal that reports a window of 65535 x 65535 (the emulator shows 24 x 80): the model
+// covers a bounded part of it, so the run completes and renames at once, in an address space
+// far too small for a model of the whole window. The covered part holds the window's bottom row
+// and the cursor is above it, so the run's text starts on the covered part's first row, which
+// this terminal, being much smaller, shows as its bottom row.
+TEST_F(Fotoren, AbsurdWindowSizeIsCoveredInABoundedPart) {
+    dir.write("FOTOS_12_345678.JPG");
+    Options o = options(24, 80);
+    o.reported_size = std::pair{65535, 65535};
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory needs far more address space
+    o.argv = {"/bin/sh", "-c", "ulimit -v 131072 && exec \"$0\"", FOTOREN_BINARY};  // 128 MiB
+#endif
+    const auto started = std::chrono::steady_clock::now();
+    Result result = e2e::run(o);
+
+    expect_clean_end(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_TRUE(dir.exists("12345678.JPG"));
+    EXPECT_TRUE(result.screen.contains("FOTOS_12_345678.JPG -> 12345678.JPG"));
 }
 
 // A window made narrower while the program runs: its next line wraps at the new width.

@@ -1,5 +1,6 @@
 // Keys and interruption through the real fotoren in a pseudo-terminal: key polls every 65,536
-// elementary operations, Alt+C and SIGINT cancel with a report, other keys change nothing.
+// elementary operations, Alt+C, Ctrl+\, SIGINT and SIGQUIT cancel with a report, other keys
+// change nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -105,13 +106,25 @@ INSTANTIATE_TEST_SUITE_P(E2e, AltCPending,
                                            PendingCase{2000, "\r\nCancelled at: MAIN (59) in fotoren\r\n", 685}),
                          [](const auto& info) { return "Names" + std::to_string(info.param.names); });
 
-// SIGINT is Ctrl+Break: it sets the break flag, and the next key poll cancels. The signal comes
-// while the run is blocked writing to a terminal that is not read yet, so surely mid-run.
-TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
+// SIGINT and SIGQUIT are Ctrl+Break: they set the break flag, and the next key poll cancels.
+// So does Ctrl+\ typed on the terminal, which reaches fotoren as a byte while it holds the
+// terminal. The break comes while the run is blocked writing to a terminal that is not read
+// yet, so surely mid-run.
+struct MidRunBreak {
+    const char* label;
+    int signal;         // sent to fotoren, or 0
+    const char* typed;  // typed on the terminal
+};
+void PrintTo(const MidRunBreak& c, std::ostream* os) { *os << c.label; }
+
+class BreakMidRun : public Keyboard, public ::testing::WithParamInterface<MidRunBreak> {};
+
+TEST_P(BreakMidRun, CancelsAtTheNextPoll) {
     make_pictures(5000);
     e2e::Session session(options());
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    kill(session.pid(), SIGINT);
+    if (GetParam().signal != 0) kill(session.pid(), GetParam().signal);
+    session.send(GetParam().typed);
     Result result = session.finish();
 
     expect_terminal_handed_back(result);
@@ -120,6 +133,11 @@ TEST_F(Keyboard, SigintMidRunCancelsAtTheNextPoll) {
     EXPECT_TRUE(result.stderr_bytes.ends_with(") in fotoren\r\n")) << result.stderr_bytes;
     EXPECT_LT(renamed(), 5000);
 }
+
+INSTANTIATE_TEST_SUITE_P(E2e, BreakMidRun,
+                         ::testing::Values(MidRunBreak{"Sigint", SIGINT, ""}, MidRunBreak{"Sigquit", SIGQUIT, ""},
+                                           MidRunBreak{"CtrlBackslash", 0, "\x1c"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Ctrl+C (a key while the terminal is held), F1, Alt+D, arrows and a mouse click: kept for a
 // failure box that never comes; the run completes.
@@ -134,5 +152,51 @@ TEST_F(Keyboard, OtherKeysChangeNothing) {
     EXPECT_EQ(result.stderr_bytes, "");
     EXPECT_EQ(renamed(), 3000);
 }
+
+// Job control: a stop signal sent to fotoren while it runs as a shell's job, blocked writing to a
+// terminal that is not read yet, so surely mid-run. It hands the terminal back before it stops:
+// the modes as found, mouse reporting off, colours reset, the Alt mode restored. After `fg` it
+// takes the terminal again and the run goes on to its end.
+class JobControl : public Keyboard, public ::testing::WithParamInterface<int> {};
+
+TEST_P(JobControl, StopHandsTheTerminalBackAndContinueTakesItAgain) {
+    make_pictures(3000);
+    Options o = options();
+    o.argv = {JOB_SHELL, std::to_string(GetParam()), FOTOREN_BINARY};
+    // The cursor report is there at the start: one answered late, while the terminal is not
+    // read, would meet the shell as a line typed at it.
+    o.answer_queries = false;
+    o.typed_ahead = "\x1b[1;1R";
+    e2e::Session session(o);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(session.send_signal(SIGUSR1));  // the shell passes the stop signal on to fotoren
+
+    ASSERT_TRUE(session.wait_for_text("[stopped]", std::chrono::seconds(10)));
+    const e2e::Screen stopped = session.screen();
+    const termios modes = session.terminal_modes();
+    const termios found = e2e::fresh_pty_modes();
+    EXPECT_EQ(modes.c_lflag, found.c_lflag);
+    EXPECT_EQ(modes.c_iflag, found.c_iflag);
+    EXPECT_FALSE(stopped.mouse_reporting);
+    EXPECT_EQ(stopped.pen_fg, e2e::Colour::terminal_default());
+    EXPECT_EQ(stopped.pen_bg, e2e::Colour::terminal_default());
+    EXPECT_TRUE(stopped.cursor_visible);
+    const std::string& sent = session.output();
+    EXPECT_GT(sent.rfind("\x1b[?1036r"), sent.rfind("\x1b[?1036h")) << "Alt mode restored";
+    EXPECT_LT(renamed(), 3000);
+
+    session.send("fg\r");
+    Result result = session.finish();
+
+    expect_terminal_handed_back(result);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_EQ(renamed(), 3000);
+    EXPECT_GT(result.output.rfind("\x1b[?1036h"), result.output.find("[stopped]")) << "taken again";
+    EXPECT_GT(result.output.rfind("\x1b[?1036r"), result.output.rfind("\x1b[?1036h"));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, JobControl, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

@@ -502,6 +502,12 @@ Screen Session::screen() {
 
 const std::string& Session::output() const { return state_->output; }
 
+termios Session::terminal_modes() const {
+    termios modes{};
+    if (tcgetattr(state_->slave, &modes) != 0) fail("tcgetattr");
+    return modes;
+}
+
 Result Session::finish() {
     State& s = *state_;
     if (s.finished) throw std::runtime_error("pty session: finish() called twice");

@@ -146,6 +146,8 @@ public:
     // The emulator's state now (pumping whatever output is already there first).
     Screen screen();
     const std::string& output() const;
+    // The terminal's modes now.
+    termios terminal_modes() const;
 
     // Waits for the program's end (killing it at the options' timeout), drains the terminal
     // and collects everything. Call once.

@@ -34,6 +34,10 @@ long long now_ms() {
 // In the child after fork: only async-signal-safe calls until exec.
 [[noreturn]] void exec_child(const ChildOptions& options, char** argv) {
     if (chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.address_space_limit) {
+        const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     if (options.user) {
         if (setgid(*options.user) != 0 || setuid(*options.user) != 0) _exit(126);
     }
@@ -51,14 +55,22 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     using ErrorStream = ChildOptions::ErrorStream;
     int err[2] = {-1, -1}, out[2] = {-1, -1};
     if (options.error_stream != ErrorStream::closed && pipe2(err, O_CLOEXEC) != 0) fail("pipe");
+    if (options.error_stream == ErrorStream::full_pipe) {
+        fcntl(err[1], F_SETFL, O_NONBLOCK);
+        const std::string filler(4096, '.');
+        for (ssize_t n; (n = write(err[1], filler.data(), filler.size())) > 0;)
+            error_stream_filler_ += static_cast<std::size_t>(n);
+        fcntl(err[1], F_SETFL, 0);
+        error_stream_held_ = true;
+    }
     if (options.error_stream == ErrorStream::broken_pipe) {
         close(err[0]);  // nobody will ever read
         err[0] = -1;
     }
     if (options.in_terminal) {
         winsize size{};
-        size.ws_row = 24;
-        size.ws_col = 80;
+        size.ws_row = options.rows;
+        size.ws_col = options.cols;
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(slave_, F_SETFD, FD_CLOEXEC);
@@ -117,7 +129,7 @@ bool ChildProcess::collect(int timeout_ms) {
     std::string* sinks[3];
     int count = 0;
     for (auto [fd, sink] : {std::pair{master_, &terminal_}, {out_pipe_, &out_}, {err_pipe_, &err_}}) {
-        if (fd < 0) continue;
+        if (fd < 0 || (fd == err_pipe_ && error_stream_held_)) continue;
         fds[count] = pollfd{fd, POLLIN, 0};
         sinks[count++] = sink;
     }
@@ -127,7 +139,13 @@ bool ChildProcess::collect(int timeout_ms) {
         char buffer[4096];
         ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
         if (n > 0) {
-            sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            std::string_view bytes(buffer, static_cast<std::size_t>(n));
+            if (fds[i].fd == err_pipe_) {
+                const std::size_t dropped = std::min(error_stream_filler_, bytes.size());
+                error_stream_filler_ -= dropped;
+                bytes.remove_prefix(dropped);
+            }
+            sinks[i]->append(bytes);
             continue;
         }
         if (fds[i].fd == master_) continue;  // the slave we hold keeps the terminal open
@@ -154,6 +172,19 @@ bool ChildProcess::wait_for_terminal_output(std::string_view text, int timeout_m
 }
 
 void ChildProcess::send_signal(int signal) { kill(pid_, signal); }
+
+bool ChildProcess::running() {
+    collect(0);
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+void ChildProcess::resize_window(unsigned short rows, unsigned short cols) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = cols;
+    if (ioctl(master_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+}
 
 int ChildProcess::wait(int timeout_ms) {
     const long long deadline = now_ms() + timeout_ms;

@@ -2,6 +2,7 @@
 // pseudo-terminal of its own, or with no controlling terminal at all.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -20,11 +21,14 @@ struct ChildOptions {
     bool in_terminal = true;
     std::optional<uid_t> user;  // run as this user and its group of the same number
     std::vector<std::string> environment;  // "NAME=value" entries added to the inherited ones
-    // Standard error: a pipe the test reads, a pipe whose reading end is already closed, or
-    // no descriptor 2 at all.
-    enum class ErrorStream { pipe, broken_pipe, closed };
+    // Standard error: a pipe the test reads, a pipe whose reading end is already closed, a pipe
+    // already full that the test reads only once told to (read_error_stream), or no
+    // descriptor 2 at all.
+    enum class ErrorStream { pipe, broken_pipe, full_pipe, closed };
     ErrorStream error_stream = ErrorStream::pipe;
     bool ignore_broken_pipe_signal = false;  // SIGPIPE ignored when the program starts
+    std::optional<rlim_t> address_space_limit;  // RLIMIT_AS of the child, in bytes
+    unsigned short rows = 24, cols = 80;        // the terminal's window at the start
 };
 
 class ChildProcess {
@@ -40,6 +44,12 @@ public:
     // Collects output until `text` has reached the terminal or the time is up.
     bool wait_for_terminal_output(std::string_view text, int timeout_ms = 10000);
     void send_signal(int signal);
+    // Whether the child still runs, without waiting.
+    bool running();
+    // Starts reading a full standard error (ErrorStream::full_pipe); what filled it is dropped.
+    void read_error_stream() { error_stream_held_ = false; }
+    // Gives the terminal a new window size; the child gets its SIGWINCH from the terminal.
+    void resize_window(unsigned short rows, unsigned short cols);
     // Collects output until the child has ended; its wait status, or -1 when the time ran out.
     int wait(int timeout_ms = 20000);
     // Waits for the end without reading the terminal, as one that stopped reading; the wait
@@ -62,6 +72,8 @@ private:
     int out_pipe_ = -1, err_pipe_ = -1;
     std::string terminal_, out_, err_;
     std::size_t answered_queries_ = 0;
+    bool error_stream_held_ = false;
+    std::size_t error_stream_filler_ = 0;  // bytes that filled the pipe, still to be dropped
 };
 
 // A fresh directory, removed with everything in it at the end.

@@ -1,6 +1,7 @@
 // The frame around start routines that fail on purpose: the first argument names the routine.
 // The product itself has no such hooks.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +21,13 @@
 namespace {
 
 constexpr const char* kModule = "frame_test_program";
+
+// Allocations refused on purpose: those larger than FRAME_TEST_LARGEST_ALLOCATION bytes from
+// the start, and every one once a routine says so.
+std::size_t largest_allocation = std::numeric_limits<std::size_t>::max();
+bool refuse_every_allocation = false;
+
+bool refused(std::size_t size) { return refuse_every_allocation || size > largest_allocation; }
 
 // Keeps the compiler from seeing through the faults below.
 template <typename T>
@@ -98,6 +106,40 @@ core::Value out_of_memory(const core::List&) {
     return static_cast<double>(reinterpret_cast<std::uintptr_t>(never));
 }
 
+// Prints, gives its terminal a new window size, then meets an unrecoverable error (a memory
+// failure, or another) with every allocation refused from then on.
+core::Value fail_in_a_resized_window(std::uint16_t statement, unsigned long code) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(statement);
+    console::QOUT({"ready"});
+    console::show_printed();
+    const winsize larger{40, 100, 0, 0};
+    ioctl(STDIN_FILENO, TIOCSWINSZ, &larger);  // its window-change signal comes before the call returns
+    refuse_every_allocation = true;
+    if (code == 9006) return static_cast<double>(reinterpret_cast<std::uintptr_t>(::operator new(16)));
+    core::unrecoverable_error(code, nullptr, "MAIN");
+}
+core::Value out_of_memory_after_resize(const core::List&) { return fail_in_a_resized_window(14, 9006); }
+core::Value unrecoverable_after_resize(const core::List&) { return fail_in_a_resized_window(15, 9012); }
+
+// A call trace broken by a routine name that points nowhere: a report that lists the trace
+// crashes on it, the unrecoverable-error report and the crash handler's own alike.
+const char* name_nowhere() { return opaque(reinterpret_cast<const char*>(16)); }
+
+core::Value unrecoverable_in_a_broken_trace(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(16);
+    core::Activation broken(name_nowhere(), "");
+    core::unrecoverable_error(9012, nullptr, "MAIN");
+}
+
+core::Value null_pointer_in_a_broken_trace(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(17);
+    core::Activation broken(name_nowhere(), "");
+    return static_cast<double>(*opaque(static_cast<volatile int*>(nullptr)));
+}
+
 // The named value found only at the third look.
 core::Value missing_variable(const core::List&) { return test_programs::read_missing_variable(kModule); }
 
@@ -123,7 +165,10 @@ frame::StartRoutine routine_named(const char* name) {
         {"divide-by-zero", divide_by_zero},   {"bus-error", bus_error},
         {"print-and-wait", print_and_wait},   {"print-forever", print_forever},
         {"out-of-memory", out_of_memory},     {"missing-variable", missing_variable},
-        {"print-after-go", print_after_go},
+        {"print-after-go", print_after_go},   {"out-of-memory-after-resize", out_of_memory_after_resize},
+        {"unrecoverable-after-resize", unrecoverable_after_resize},
+        {"unrecoverable-in-a-broken-trace", unrecoverable_in_a_broken_trace},
+        {"null-pointer-in-a-broken-trace", null_pointer_in_a_broken_trace},
     };
     for (const Entry& entry : routines)
         if (std::strcmp(entry.name, name) == 0) return entry.routine;
@@ -132,7 +177,21 @@ frame::StartRoutine routine_named(const char* name) {
 
 }  // namespace
 
+void* operator new(std::size_t size) {
+    for (;;) {
+        if (!refused(size))
+            if (void* memory = std::malloc(size > 0 ? size : 1)) return memory;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
 int main(int argc, char** argv) {
+    if (const char* largest = std::getenv("FRAME_TEST_LARGEST_ALLOCATION"))
+        largest_allocation = std::strtoull(largest, nullptr, 10);
     frame::StartRoutine start = routine_named(argc > 1 ? argv[1] : "");
     std::exit(frame::run_program(argc, argv, start));
 }

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "child_process.h"
+#include "e2e/handed_back.h"
 
 namespace {
 
@@ -19,14 +19,6 @@ using frame_test::ChildProcess;
 using frame_test::TempDirectory;
 
 std::string program() { return std::filesystem::canonical(FRAME_TEST_PROGRAM); }
-
-void expect_same_modes(const termios& found, const termios& left) {
-    EXPECT_EQ(found.c_iflag, left.c_iflag);
-    EXPECT_EQ(found.c_oflag, left.c_oflag);
-    EXPECT_EQ(found.c_cflag, left.c_cflag);
-    EXPECT_EQ(found.c_lflag, left.c_lflag);
-    EXPECT_EQ(std::memcmp(found.c_cc, left.c_cc, sizeof found.c_cc), 0);
-}
 
 struct ChangeCase {
     const char* label;
@@ -58,12 +50,13 @@ TEST_P(SignalRightAfterAChange, IsUndoneByTheHandBack) {
     const std::size_t change = output.find(c.change);
     ASSERT_NE(change, std::string::npos);
     EXPECT_NE(output.find(c.undo, change + c.change.size()), std::string::npos);
-    expect_same_modes(found, child.terminal_modes());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SignalRightAfterAChange,
     testing::Values(ChangeCase{"MouseReporting", "print-and-wait", "\x1b[?1000h", "\x1b[?1000l"},
+                    ChangeCase{"AltMode", "print-and-wait", "\x1b[?1036h", "\x1b[?1036r"},
                     ChangeCase{"Colours", "print-and-wait", "\x1b[0;37;40m", "\x1b[0m"},
                     ChangeCase{"HiddenCursor", "missing-variable", "\x1b[?25l", "\x1b[?25h"}),
     [](const auto& info) { return std::string(info.param.label); });

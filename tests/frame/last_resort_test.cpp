@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,25 @@ using frame_test::as_logged;
 
 constexpr const char* kTimeZone = "TZ=UTC+03:00";  // local time runs 3 hours behind UTC
 constexpr std::time_t kTimeZoneOffset = -3 * 3600;
-constexpr const char* kResetColours = "\x1b[0m";
+// Mouse reporting off, colours reset, the Alt mode restored: the last bytes of a hand-back.
+constexpr const char* kHandedBack = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?1036r";
+constexpr const char* kOutOfMemory = "\r\nUnrecoverable error 9006: Out of memory\r\n";
+// What the routine "unrecoverable" reports.
+constexpr const char* kUnrecoverableReport =
+    "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n"
+    "Called from SUBSTR(0)\n"
+    "Called from MAIN(7) in frame_test_program\n";
 
 std::string program() { return std::filesystem::canonical(FRAME_TEST_PROGRAM); }
 
 std::string trace_line(int statement) {
     return "Called from MAIN(" + std::to_string(statement) + ") in frame_test_program";
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 class LastResort : public testing::Test {
@@ -50,6 +64,26 @@ protected:
     TempDirectory dir;
 };
 
+// A standard error that takes nothing (a full pipe nobody reads) holds the report up: the
+// terminal is handed back before it, not after.
+TEST_F(LastResort, UnrecoverableErrorHandsTheTerminalBackBeforeAReportThatWaits) {
+    ChildOptions options_blocked = options("unrecoverable");
+    options_blocked.error_stream = ChildOptions::ErrorStream::full_pipe;
+    ChildProcess child(options_blocked);
+    const termios found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("\x1b[6n"));  // the terminal is taken over
+    for (int waited = 0; waited < 3000 && child.terminal_modes().c_lflag != found.c_lflag; waited += 20)
+        usleep(20000);
+
+    EXPECT_TRUE(child.running()) << "the report should wait for its stream";
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    child.read_error_stream();
+    int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), kUnrecoverableReport);
+}
+
 TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne) {
     ChildProcess child(options("unrecoverable"));
     const termios& found = child.modes_at_start();
@@ -57,12 +91,8 @@ TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne)
 
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string report =
-        "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n"
-        "Called from SUBSTR(0)\n"
-        "Called from MAIN(7) in frame_test_program\n";
-    EXPECT_EQ(child.error_output(), report);
-    expect_logged(report);
+    EXPECT_EQ(child.error_output(), kUnrecoverableReport);
+    expect_logged(kUnrecoverableReport);
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
 }
 
@@ -108,7 +138,7 @@ TEST_P(Fault, IsDumpedAndLoggedThenEndsTheProcessWithItsSignal) {
     }
     expect_logged(child.error_output());
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
-    EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, Fault,
@@ -162,7 +192,7 @@ TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     EXPECT_FALSE(dump.data_address) << "a signal sent from outside is about no memory";
     expect_logged(child.error_output());
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
-    EXPECT_TRUE(child.terminal_output().ends_with(kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // Every signal whose default action ends the process hands the terminal back first (colours,
@@ -180,7 +210,7 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
-    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // The real-time signals have no fixed numbers and no names of their own.
@@ -210,7 +240,7 @@ TEST_F(LastResort, TerminatingSignalEndsAProgramBlockedOnTheTerminal) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     child.read_rest_of_terminal();
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
-    EXPECT_TRUE(child.terminal_output().ends_with(std::string("\x1b[?1006l\x1b[?1000l") + kResetColours));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 // An allocation failure is an unrecoverable error, reported like any other, not an abort.
@@ -221,9 +251,126 @@ TEST_F(LastResort, AllocationFailureIsAnUnrecoverableError) {
 
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9006: Out of memory\r\n" + trace_line(11) + "\n");
+    EXPECT_EQ(child.error_output(), kOutOfMemory + trace_line(11) + "\n");
     expect_logged(child.error_output());
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+}
+
+// A window made huge in the middle of a run under a memory limit: the screen model may not be
+// able to take the new size. Whatever comes of it, one report at most, on the error stream and
+// in the log, and the terminal handed back. (The sanitized run leaves it out: its shadow memory
+// does not fit under the limit.)
+TEST_F(LastResort, AllocationFailureOnAHugeWindowReportsOnceAtMost) {
+    ChildOptions limited = options("print-after-go");
+    limited.address_space_limit = rlim_t{256} << 20;
+    ChildProcess child(limited);
+    const termios& found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("ready"));
+
+    child.resize_window(30000, 30000);
+    dir.create_file("go");
+    int status = child.wait();
+
+    EXPECT_LE(occurrences(child.error_output(), "Unrecoverable error"), 1u);
+    EXPECT_LE(frame_test::log_entries(dir.read("vt_out.log")).size(), 1u);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 1) {
+        EXPECT_EQ(child.error_output(), kOutOfMemory + trace_line(13) + "\n");
+        expect_logged(child.error_output());
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(child.error_output(), "");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/vt_out.log"));
+    }
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
+}
+
+// Unrecoverable errors met just after the window changed its size, with every allocation
+// refused from then on: the report neither takes the new size nor starts again while it is
+// given, and memory that ran out is reported without any allocation at all.
+struct MemoryGoneCase {
+    const char* routine;
+    std::string report;
+};
+
+void PrintTo(const MemoryGoneCase& c, std::ostream* os) { *os << c.routine; }
+
+class MemoryGone : public LastResort, public testing::WithParamInterface<MemoryGoneCase> {};
+
+TEST_P(MemoryGone, ReportsOnceAndHandsTheTerminalBack) {
+    ChildProcess child(options(GetParam().routine));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), GetParam().report);
+    expect_logged(GetParam().report);
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_EQ(occurrences(child.terminal_output(), "\x1b[6n"), 1u) << "the report asked for the new window";
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routines, MemoryGone,
+    testing::Values(MemoryGoneCase{"out-of-memory-after-resize", kOutOfMemory + trace_line(14) + "\n"},
+                    MemoryGoneCase{"unrecoverable-after-resize",
+                                   "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n" +
+                                       trace_line(15) + "\n"}),
+    [](const auto& info) {
+        std::string name = info.param.routine;
+        std::erase(name, '-');
+        return name;
+    });
+
+// Memory that runs out while the writer takes the terminal over (a window too big for the
+// allocations allowed), after the terminal's modes and mouse reporting were changed.
+TEST_F(LastResort, MemoryFailureBeforeTheWriterIsCompleteHandsTheTerminalBack) {
+    ChildOptions large_window = options("print-and-wait");
+    large_window.rows = 500;
+    large_window.cols = 500;
+    large_window.environment.push_back("FRAME_TEST_LARGEST_ALLOCATION=100000");
+    ChildProcess child(large_window);
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), kOutOfMemory);
+    expect_logged(kOutOfMemory);
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
+}
+
+
+// A crash inside a report, on a call trace that points nowhere: the unrecoverable-error report
+// is cut short there and the process ends with status 1, with no crash report after it; a crash
+// inside the crash handler's report ends the process by its signal. The terminal is handed
+// back either way.
+TEST_F(LastResort, CrashInsideTheUnrecoverableReportEndsItWithoutASecondReport) {
+    ChildProcess child(options("unrecoverable-in-a-broken-trace"));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(), "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n");
+    EXPECT_EQ(occurrences(dir.read("vt_out.log"), "Application Internal Error"), 1u);
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
+}
+
+TEST_F(LastResort, CrashInsideTheCrashReportStillHandsTheTerminalBack) {
+    ChildProcess child(options("null-pointer-in-a-broken-trace"));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(occurrences(child.error_output(), "Unrecoverable error 6005"), 1u);
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+    EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
 
 }  // namespace

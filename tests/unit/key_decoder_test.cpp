@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ const Case kCases[] = {
     {"aZ ~", {'a', 'Z', ' ', '~'}},
     {"\r\n\t\x7f\x08", {key::enter, key::enter, key::tab, key::backspace, key::backspace}},
     {"\x01\x03\x13\x1a", {1, 3, 19, 26}},
-    {"\x00\x1c\x1f"s, {0, 0, 0}},  // no letter's control code
+    {"\x00\x1d\x1f"s, {0, 0, 0}},  // no letter's control code
+    {"\x1c", {key::ctrl_break}},     // Ctrl+\, the terminal's Ctrl+Break
     // UTF-8 characters -> console bytes.
     {"\xc3\xa9\xc3\xb1\xce\xa9", {0x82, 0xA4, 0xEA}},         // é ñ Ω
     {"\xe2\x94\x80\xc3\x80", {0xC4, 0xC0}},                   // ─ (box line), À (not in the set: own value)
@@ -97,6 +99,19 @@ const Case kCases[] = {
     {ESC "[1;5", {0}, true},
     {ESC "O", {0}, true},
     {ESC "[99999999999999999999~" ESC "[1;99999999999999999999A" ESC "[-5~", {0, 0, 0}},
+    // Mouse reports of every encoding are never keys, whatever their bytes and wherever cut.
+    {ESC "[<0;1;1M" ESC "[M !!" ESC "[32;1;1Mx", {key::left_pressed, key::left_pressed, key::left_pressed, 'x'}},
+    {ESC "[M#\x1b\r" "a", {0, 'a'}},                          // X10, nothing held: bytes of any value
+    {ESC "[M !", {}},
+    {ESC "[M !", {0}, true},
+    // The longest sequence decoded is 256 bytes; a longer one gives 0 and its rest is skipped,
+    // its final byte included, up to a byte that breaks it off or a pause.
+    {ESC "[" + std::string(252, '0') + "1A", {key::up}},
+    {ESC "[" + std::string(253, '0') + "1Ax", {0, 'x'}},
+    {ESC "O" + std::string(300, ';') + "P" ESC "OP", {0, 28}},
+    {ESC "[" + std::string(300, '5') + "\r5", {0, key::enter, '5'}},
+    {ESC "[" + std::string(300, '5'), {0}},
+    {ESC "[" + std::string(300, '5'), {0}, true},
 };
 
 TEST(KeyDecoder, DecodesTerminalInput) {
@@ -116,6 +131,43 @@ TEST(KeyDecoder, SameKeysFedByteByByte) {
         for (char b : c.bytes) bytes.emplace_back(1, b);
         EXPECT_EQ(decode_pieces(bytes, c.quiet), c.codes) << testing::PrintToString(c.bytes);
     }
+}
+
+// A sequence that never ends, fed as a terminal delivers it, costs time in proportion to its
+// length; the key after it comes through.
+TEST(KeyDecoder, EndlessSequenceIsSkippedInLinearTime) {
+    const std::string parameters(256, ';');
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{256}}) {
+        KeyDecoder decoder;
+        const auto start = std::chrono::steady_clock::now();
+        decoder.feed(ESC "[");
+        for (std::size_t fed = 0; fed < (std::size_t{16} << 20); fed += piece)
+            decoder.feed(std::string_view(parameters).substr(0, piece));
+        decoder.feed("\r");
+        EXPECT_EQ(drain(decoder), (std::vector<int>{0, key::enter})) << piece;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << piece;
+    }
+}
+
+// After a pause the rest of an overlong sequence is over: the next parameter byte is a key.
+TEST(KeyDecoder, PauseEndsTheSkippingOfAnOverlongSequence) {
+    KeyDecoder decoder;
+    decoder.feed(ESC "[" + std::string(300, '1'));
+    EXPECT_TRUE(decoder.partial());
+    EXPECT_EQ(drain(decoder, KeyDecoder::Input::quiet), (std::vector<int>{0}));
+    EXPECT_FALSE(decoder.partial());
+    decoder.feed("1");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{'1'}));
+}
+
+// Keys not taken are held up to a limit; beyond it each new key replaces the newest.
+TEST(KeyDecoder, HoldsABoundedNumberOfKeys) {
+    KeyDecoder decoder;
+    decoder.feed(std::string(KeyDecoder::kMostKeysHeld + 5000, 'a') + "\r");
+    std::vector<int> codes = drain(decoder);
+    ASSERT_EQ(codes.size(), KeyDecoder::kMostKeysHeld);
+    EXPECT_EQ(codes.back(), key::enter);
+    EXPECT_EQ(codes[codes.size() - 2], 'a');
 }
 
 TEST(KeyDecoder, QuietDecidesOnlyWhenNoCompleteKeyIsWaiting) {
@@ -149,6 +201,19 @@ TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
         {ESC "[<1;2;2M", 0, {1, 1}},                   // middle button
         {ESC "[<66;2;2M", 0, {1, 1}},                  // sideways wheel
         {ESC "[<128;2;2M", 0, {1, 1}},                 // extra button
+        // X10: ESC [ M and the button, column and row, each plus 32, as bytes.
+        {ESC "[M" " *%", key::left_pressed, {4, 9}},
+        {ESC "[M" "\"!!", key::right_pressed, {0, 0}},
+        {ESC "[M" "C#$", key::mouse_moved, {3, 2}},
+        {ESC "[M" "`\xe8\x38", key::wheel_forward, {23, 199}},  // columns beyond 95 as bytes above 0x7F
+        {ESC "[M" "a!!", key::wheel_back, {0, 0}},
+        {ESC "[M" "0!!", key::left_pressed, {0, 0}},   // with Ctrl
+        {ESC "[M" "!!!", 0, {0, 0}},                   // middle button
+        // rxvt: the same numbers in decimal.
+        {ESC "[32;10;5M", key::left_pressed, {4, 9}},
+        {ESC "[34;1;1M", key::right_pressed, {0, 0}},
+        {ESC "[67;3;4M", key::mouse_moved, {3, 2}},
+        {ESC "[96;300;24M", key::wheel_forward, {23, 299}},
     };
     for (const MouseCase& c : cases) {
         KeyDecoder decoder;
@@ -162,6 +227,7 @@ TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
 TEST(KeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
     const std::string reports[] = {
         ESC "[<0;0;5M", ESC "[<0;5M", ESC "[<;5;5M", ESC "[<-1;5;5M", ESC "[<0;99999999999;5M", ESC "[<0;5;5;5M",
+        ESC "[M\x1f!!", ESC "[M  !", ESC "[M ! ", ESC "[31;5;5M", ESC "[32;0;5M", ESC "[32;5;M",
     };
     for (const std::string& report : reports) {
         KeyDecoder decoder;
@@ -169,6 +235,14 @@ TEST(KeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
         EXPECT_EQ(drain(decoder), (std::vector<int>{key::mouse_moved, 0, 'x'})) << testing::PrintToString(report);
         EXPECT_EQ(decoder.mouse_position(), (Point{7, 6})) << testing::PrintToString(report);
     }
+}
+
+// The older encodings report a release without its button: it is the last one pressed.
+TEST(KeyDecoder, OlderMouseReleaseIsThatOfTheButtonPressedLast) {
+    KeyDecoder decoder;
+    decoder.feed(ESC "[M !!" ESC "[M#!!" ESC "[34;1;1M" ESC "[35;1;1M" ESC "[M#!!" ESC "[<0;1;1M" ESC "[M#!!");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{key::left_pressed, key::left_released, key::right_pressed,
+                                                key::right_released, 0, key::left_pressed, key::left_released}));
 }
 
 TEST(KeyDecoder, MousePositionIsThatOfTheKeyHandedOut) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/device.h"
@@ -34,6 +35,7 @@ public:
     std::vector<console::Point> moves_;
     int scrolls_ = 0, beeps_ = 0, flushes_ = 0;
     int writes_ = 0;  // flushes that had something to send: what a real device writes at once
+    int puts_outside_ = 0;  // puts that reached past the device's size
     bool* released_ = nullptr;  // set to true at release; outlives the device
     std::vector<Put>* puts_at_release_ = nullptr;  // gets the puts at release; outlives the device
 
@@ -49,6 +51,19 @@ public:
         scrolls_ = beeps_ = flushes_ = writes_ = 0;
     }
     void set_cursor(console::Point p) { cursor_ = p; }
+    // The console takes a new size, as when another program changes it: the cells both sizes
+    // share stay, the window shows all of it, and the next look at the size says so.
+    void resize(int rows, int cols) {
+        std::vector<console::DeviceCell> screen(static_cast<std::size_t>(rows) * cols, console::DeviceCell{u'.', 0x1F});
+        for (int r = 0; r < std::min(rows, rows_); ++r)
+            for (int c = 0; c < std::min(cols, cols_); ++c) screen[static_cast<std::size_t>(r) * cols + c] = at(r, c);
+        screen_ = std::move(screen);
+        rows_ = rows;
+        cols_ = cols;
+        window_ = console::Rect{0, 0, rows - 1, cols - 1};
+        cursor_ = console::Point{std::min(cursor_.row, rows - 1), std::min(cursor_.col, cols - 1)};
+        resized_ = true;
+    }
     console::Point cursor() const { return cursor_; }  // where the writer last placed it
     void fill(console::DeviceCell cell) { screen_.assign(screen_.size(), cell); }
 
@@ -66,6 +81,10 @@ public:
         return ReadBack::cells;
     }
     void put(int row, int col, const console::DeviceCell* cells, int count) override {
+        if (row < 0 || row >= rows_ || col < 0 || col + count > cols_) {
+            ++puts_outside_;
+            return;
+        }
         Put p{row, col, {}};
         for (int i = 0; i < count; ++i) {
             at(row, col + i) = cells[i];
@@ -93,6 +112,7 @@ public:
         unsent_ = true;
     }
     int read_key(console::Point&) override { return 0; }
+    bool resized() override { return std::exchange(resized_, false); }
     void flush() override {
         ++flushes_;
         if (unsent_) ++writes_;
@@ -108,6 +128,7 @@ private:
     console::Point cursor_;
     bool can_scroll_;
     bool unsent_ = false;  // calls since the last flush
+    bool resized_ = false;
     std::vector<console::DeviceCell> screen_;
 };
 

@@ -70,10 +70,10 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
         {"hide and show the cursor",
          [](TerminalEncoder& e) { e.set_cursor_visible(false); e.set_cursor_visible(true); }, "\x1b[?25l\x1b[?25h"},
         {"bell", [](TerminalEncoder& e) { e.beep(); }, "\a"},
-        {"hand back resets a colour that was set and shows a hidden cursor",
-         [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.set_cursor_visible(false); e.clear(); e.hand_back(); },
-         "\x1b[0m\x1b[?25h"},
-        {"hand back with nothing changed sends nothing", [](TerminalEncoder& e) { e.hand_back(); }, ""},
+        // Others wrote to the terminal meanwhile (a stop and a continue): nothing is relied on.
+        {"after losing track the cursor is placed absolutely and the colour set again",
+         [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.clear(); e.lose_track(); put(e, 2, 4, u"b"); },
+         "\x1b[3;5H\x1b[0;37;40mb"},
         // Where the terminal adds the carriage return itself, a line break is one line feed.
         {"start of the next row, the terminal adding CR", [](TerminalEncoder& e) { put(e, 3, 0, u"x"); },
          "\n\x1b[0;37;40mx", TerminalEncoder::LineBreak::lf},
@@ -140,6 +140,16 @@ TEST(TerminalEncoder, UnknownCursorIsPlacedAbsolutelyFirst) {
     e.take_over(24, 80, nullptr);
     put(e, 23, 0, u"x");
     EXPECT_EQ(e.bytes(), "\x1b[24;1H\x1b[0;37;40mx");
+}
+
+// The part worked in holds the bottom rows of a window too large to cover whole: absolute moves
+// land in it, and its last row is the window's, where a line feed scrolls.
+TEST(TerminalEncoder, CoveredPartBelowTheWindowsTopIsAddressedWhereItLies) {
+    TerminalEncoder e;
+    e.take_over(5, 10, nullptr, 60000);
+    put(e, 0, 2, u"x");
+    e.scroll_up(1, DeviceCell{u' ', 7});
+    EXPECT_EQ(e.bytes(), "\x1b[60001;3H\x1b[0;37;40mx\x1b[60005;1H\r\n");
 }
 
 TEST(VtSequences, FixedSequences) {

@@ -403,6 +403,145 @@ TEST(WriterStream, LostConsoleLeavesModelRunningButSendsNothing) {
     EXPECT_TRUE(f.device->puts_.empty());
 }
 
+// ---- a box over the model ---------------------------------------------------------------
+
+// A box of '#' in colour 0x4F over the middle of the model, saving what it covers, as the
+// failure box does; notes the model's size whenever the writer takes it away or lays it out.
+class TestBox final : public console::Overlay {
+public:
+    explicit TestBox(Writer& writer) : writer_(writer) {
+        writer_.set_overlay(this);
+        draw();
+        writer_.refresh();
+    }
+    ~TestBox() { writer_.set_overlay(nullptr); }
+
+    void close() {
+        writer_.set_overlay(nullptr);
+        take_away();
+        writer_.refresh();
+    }
+    void take_away() override {
+        taken_away_at.push_back({writer_.rows(), writer_.cols()});
+        if (!drawn_) return;
+        writer_.copy_back(area_, saved_);
+        writer_.move_cursor(cursor_);
+        drawn_ = false;
+    }
+    void lay_out() override {
+        laid_out_at.push_back({writer_.rows(), writer_.cols()});
+        draw();
+    }
+    const console::Rect& area() const { return area_; }
+
+    std::vector<Point> taken_away_at, laid_out_at;  // rows and columns of the model
+
+private:
+    void draw() {
+        const int rows = writer_.rows(), cols = writer_.cols();
+        area_ = console::Rect{rows / 3, cols / 4, rows - 1 - rows / 3, cols - 1 - cols / 4};
+        saved_ = writer_.copy_out(area_);
+        cursor_ = writer_.cursor();
+        for (int r = area_.top; r <= area_.bottom; ++r)
+            writer_.put_text(r, area_.left, std::string(static_cast<std::size_t>(area_.width()), '#'), 0x4F, true);
+        drawn_ = true;
+    }
+
+    Writer& writer_;
+    console::Rect area_;
+    std::vector<console::Cell> saved_;
+    Point cursor_;
+    bool drawn_ = false;
+};
+
+// Every row filled with its own letter, so a cell put back in the wrong place shows.
+void fill_rows(Fixture& f) {
+    f.writer->move_cursor({0, 0});
+    for (int r = 0; r < f.writer->rows(); ++r) {
+        const std::string row(static_cast<std::size_t>(f.writer->cols()), static_cast<char>('a' + r % 26));
+        f.writer->put_text(r, 0, row, Writer::kColour, false);
+    }
+    f.writer->move_cursor({f.writer->rows() - 1, 0});
+    f.writer->refresh();
+}
+
+int box_cells(const Writer& w) {
+    int count = 0;
+    for (int r = 0; r < w.rows(); ++r)
+        for (int c = 0; c < w.cols(); ++c) count += w.cell(r, c).byte == '#';
+    return count;
+}
+
+struct ResizeCase {
+    const char* name;
+    std::vector<Point> sizes;  // rows and columns: the first at the start, then each resize
+};
+
+class WriterBoxResize : public testing::TestWithParam<ResizeCase> {};
+
+TEST_P(WriterBoxResize, TheBoxIsLaidOutAgainAndClosesOverWhatItCovered) {
+    const ResizeCase& c = GetParam();
+    Fixture f(c.sizes[0].row, c.sizes[0].col, {c.sizes[0].row - 1, 0});
+    fill_rows(f);
+    TestBox box(*f.writer);
+    for (std::size_t i = 1; i < c.sizes.size(); ++i) {
+        const Point before{f.writer->rows(), f.writer->cols()}, after = c.sizes[i];
+        f.device->resize(after.row, after.col);
+        Point mouse;
+        f.writer->read_key(mouse);  // the box waits for a key: the size is looked at then
+        ASSERT_EQ(box.taken_away_at.back(), before) << i;
+        ASSERT_EQ(box.laid_out_at.back(), after) << i;
+        EXPECT_EQ(box_cells(*f.writer), box.area().height() * box.area().width()) << i;
+        f.expect_device_matches_model();
+    }
+    box.close();
+    EXPECT_EQ(box_cells(*f.writer), 0);
+    // Kept rows hold their own letters (the cursor's row stays, the rows above it go first);
+    // rows and columns that came in later are blank.
+    int kept_rows = c.sizes[0].row, kept_cols = c.sizes[0].col;
+    for (const Point& size : c.sizes) {
+        kept_rows = std::min(kept_rows, size.row);
+        kept_cols = std::min(kept_cols, size.col);
+    }
+    const int first_letter = f.model_row(0)[0] - 'a';
+    for (int r = 0; r < f.writer->rows(); ++r) {
+        const char letter = r < kept_rows ? static_cast<char>('a' + (first_letter + r) % 26) : ' ';
+        EXPECT_EQ(f.model_row(r), pad(std::string(static_cast<std::size_t>(kept_cols), letter), f.writer->cols())) << r;
+    }
+    f.expect_device_matches_model();
+    EXPECT_EQ(f.device->puts_outside_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WriterBoxResize, testing::Values(
+    ResizeCase{"Shrink", {{25, 80}, {8, 30}}},
+    ResizeCase{"Narrower", {{25, 80}, {25, 50}}},
+    ResizeCase{"ShrinkAndGrowBack", {{25, 80}, {12, 80}, {25, 80}}},
+    ResizeCase{"Grow", {{8, 30}, {25, 80}}},
+    ResizeCase{"DownToOneCell", {{25, 80}, {1, 1}, {3, 2}}},
+    ResizeCase{"SameSizeAgain", {{10, 20}, {10, 20}}}),
+    [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+
+// A rectangle reaching past the model is copied out as blanks there and put back only where
+// it lies inside, never into a neighbouring row.
+TEST(WriterBox, CopyOutAndBackClipToTheModel) {
+    Fixture f(4, 10);
+    fill_rows(f);
+    const console::Rect area{2, 7, 5, 12};
+    const std::vector<console::Cell> saved = f.writer->copy_out(area);
+    ASSERT_EQ(saved.size(), 24u);
+    EXPECT_EQ(saved[0].byte, 'c');
+    EXPECT_EQ(saved[3].byte, ' ');
+    EXPECT_EQ(saved[12].byte, ' ');
+    f.writer->copy_back(area, std::vector<console::Cell>(24, console::Cell{'X', 7, false}));
+    f.writer->copy_back(console::Rect{-1, -2, 0, 1}, std::vector<console::Cell>(8, console::Cell{'Y', 7, false}));
+    f.writer->refresh();
+    EXPECT_EQ(f.model_row(0), "YYaaaaaaaa");
+    EXPECT_EQ(f.model_row(1), "bbbbbbbbbb");
+    EXPECT_EQ(f.model_row(2), "cccccccXXX");
+    EXPECT_EQ(f.model_row(3), "dddddddXXX");
+    f.expect_device_matches_model();
+}
+
 TEST(WriterRelease, HandsTheConsoleBackAndIgnoresLaterWrites) {
     bool released = false;
     Fixture f(2, 10);
