@@ -37,8 +37,11 @@ constexpr const char* kFailureReport =
 constexpr const char* kCancelled = "\r\nCancelled at: ";
 constexpr const char* kCancelledInTheBox = "\r\nCancelled at: ALERT (0) in frame\r\n";
 constexpr const char* kMouseReportingOff = "\x1b[?1000l";
-// Enough lines that the terminal's buffers fill up long before the run ends.
-constexpr int kPicturesToBlock = 700;
+constexpr const char* kHideCursor = "\x1b[?25l";
+// Enough long names that the terminal's buffers fill up long before the run ends (each is
+// printed twice; 400 give some 140 KiB), more than 1,073 of them now and then, for a second key poll.
+constexpr int kPicturesToBlock = 400;
+constexpr std::size_t kLongNamePadding = 150;
 
 int seed_count() {
     const char* seeds = std::getenv("FOTOREN_SEEDS");
@@ -207,12 +210,14 @@ public:
         }
     }
 
-    // Pumps until `done` holds (or the time is up), with bursts at random moments when `stormy`.
+    // Pumps until `done` holds (or the time is up), with bursts at random moments of its first
+    // second when `stormy`.
     bool pump_until(Session& session, const std::function<bool()>& done, bool stormy, std::chrono::milliseconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
+        const auto start = std::chrono::steady_clock::now(), until = start + limit;
         while (!done()) {
-            if (std::chrono::steady_clock::now() >= until) return false;
-            if (stormy && pick(random_, 4) == 0) burst(session);
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until) return false;
+            if (stormy && now - start < 1s && pick(random_, 4) == 0) burst(session);
             session.pump(std::chrono::milliseconds(1 + pick(random_, 5)));
             if (ended(session)) {
                 session.pump(50ms);  // what is still on its way
@@ -251,13 +256,13 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
     e2e::TempDir dir;
 
     std::vector<std::string> pictures;
-    const int count = moment == Moment::blocked ? kPicturesToBlock + pick(random, 600)
+    const int count = moment == Moment::blocked ? kPicturesToBlock + pick(random, 900)
                       : moment == Moment::box   ? pick(random, 20)
                                                 : pick(random, moment == Moment::early ? 30 : 300);
     for (int i = 0; i < count; ++i) {
         char name[64];
-        std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
-        pictures.push_back(name);
+        std::snprintf(name, sizeof name, "P_%06d_X%06d", i, i);
+        pictures.push_back(name + std::string(moment == Moment::blocked ? kLongNamePadding : 0, 'p') + ".JPG");
     }
     if (moment == Moment::box) pictures.insert(pictures.end(), kBoxPictures.begin(), kBoxPictures.end());
     for (const std::string& picture : pictures) dir.write(picture, picture);
@@ -340,15 +345,17 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             break;
         }
         case Moment::box: {
-            // Its button's name, unless the window cuts it or only part of it changed; or else
-            // a program that has gone quiet: the run before the box never pauses that long.
+            // The cursor hidden for the box, or its button's name (unless the window cuts it or
+            // only part of it changed); or else a program that has gone quiet, which the run
+            // before the box never does for that long.
             std::size_t sent = 0;
             auto quiet_since = std::chrono::steady_clock::now();
             ASSERT_TRUE(storms.pump_until(session, [&] {
-                if (session.output().find("Quit") != std::string::npos) return true;
+                const std::string& output = session.output();
+                if (output.find(kHideCursor) != std::string::npos || output.find("Quit") != std::string::npos) return true;
                 const auto now = std::chrono::steady_clock::now();
-                if (session.output().size() != sent) {
-                    sent = session.output().size();
+                if (output.size() != sent) {
+                    sent = output.size();
                     quiet_since = now;
                 }
                 return sent > 0 && now - quiet_since > 200ms;
