@@ -1,9 +1,10 @@
 // The signals suite: the real program in a pseudo-terminal, hit at random moments by every
 // catchable signal whose default action ends a process (real-time ones included), by the
-// interrupts, by storms of window-size changes during the run and while the failure box waits,
-// with output the terminal stopped reading, and in its first milliseconds. After every run the
-// terminal must be handed back as found, the exit status be the documented one, and every
-// picture keep its old name or carry its new one. FOTOREN_SEEDS sets the number of seeds.
+// interrupts, the job-control stops and the broken pipe, by storms of window-size changes during
+// the run and while the failure box waits, with output the terminal stopped reading, and in its
+// first milliseconds. After every run the terminal must be handed back as found, the exit status
+// be the documented one, and every picture keep its old name or carry its new one.
+// FOTOREN_SEEDS sets the number of seeds.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -63,6 +64,8 @@ enum class Role {
     crash,      // the same through the crash report (and the failure log)
     interrupt,  // cancels the run, as Ctrl+Break does
     ignored,    // the broken pipe
+    stop,       // hands the terminal back, stops, takes it again on continuing; where the stop is
+                // discarded (this process group has no shell to continue it) at once
 };
 
 struct Signal {
@@ -81,6 +84,7 @@ Signal random_signal(std::mt19937& random) {
                                             SIGXFSZ, SIGABRT, SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,    SIGSTKFLT};
     static const std::vector<int> crash = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
     static const std::vector<int> interrupt = {SIGINT, SIGQUIT};
+    static const std::vector<int> stop = {SIGTSTP, SIGTTIN, SIGTTOU};
     const int kind = pick(random, 20);
     if (kind < 7) return {pick_of(random, ending), Role::ending};
     if (kind < 12) return {SIGRTMIN + pick(random, SIGRTMAX - SIGRTMIN + 1), Role::ending};
@@ -90,8 +94,9 @@ Signal random_signal(std::mt19937& random) {
 #else
     if (kind < 14) return {pick_of(random, crash), Role::crash};
 #endif
-    if (kind < 18) return {pick_of(random, interrupt), Role::interrupt};
-    return {SIGPIPE, Role::ignored};
+    if (kind < 17) return {pick_of(random, interrupt), Role::interrupt};
+    if (kind < 18) return {SIGPIPE, Role::ignored};
+    return {pick_of(random, stop), Role::stop};
 }
 
 // The process's state letter from /proc (R, S, D, T, Z...), or 0 when it is gone.
@@ -363,7 +368,7 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             if (stormy) storms.burst(session);
             session.pump(std::chrono::milliseconds(pick(random, 30)));
             if (signalled) delivered = session.send_signal(signal.number);
-            if (!signalled || signal.role == Role::ignored) {
+            if (!signalled || signal.role == Role::ignored || signal.role == Role::stop) {
                 // An answer (the letter works in the box and in its one-line form) or Alt+C.
                 static const std::vector<std::string> keys = {"q", "Q", "\x1b" "c", "\x1b" "C"};
                 const std::string& key = pick_of(random, keys);
@@ -395,6 +400,9 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             case Role::ignored:
                 if (moment != Moment::box) allowed.completed = true;
                 if (moment == Moment::early) allowed.killed_by = signal.number;
+                break;
+            case Role::stop:
+                if (moment != Moment::box) allowed.completed = true;
                 break;
         }
     } else if (moment != Moment::box) {
