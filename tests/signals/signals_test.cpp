@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -39,6 +40,7 @@ constexpr const char* kCancelled = "\r\nCancelled at: ";
 constexpr const char* kCancelledInTheBox = "\r\nCancelled at: ALERT (0) in frame\r\n";
 constexpr const char* kMouseReportingOff = "\x1b[?1000l";
 constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kCursorQuery = "\x1b[6n";
 // Enough long names that the terminal's buffers fill up long before the run ends (each is
 // printed twice; 400 give some 140 KiB), more than 1,073 of them now and then, for a second key poll.
 constexpr int kPicturesToBlock = 400;
@@ -363,7 +365,9 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                     sent = output.size();
                     quiet_since = now;
                 }
-                return sent > 0 && now - quiet_since > 200ms;
+                // Output after the cursor query comes from the run, so past the first key poll.
+                const std::size_t query = output.find(kCursorQuery);
+                return query != std::string::npos && sent > query + std::strlen(kCursorQuery) && now - quiet_since > 200ms;
             }, stormy, 10s)) << "no failure box";
             if (stormy) storms.burst(session);
             session.pump(std::chrono::milliseconds(pick(random, 30)));
