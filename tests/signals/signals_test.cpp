@@ -45,6 +45,8 @@ constexpr const char* kCursorQuery = "\x1b[6n";
 // printed twice; 400 give some 140 KiB), more than 1,073 of them now and then, for a second key poll.
 constexpr int kPicturesToBlock = 400;
 constexpr std::size_t kLongNamePadding = 150;
+// Unread output that only the run itself writes (the terminal tells at most 4095 bytes of it).
+constexpr std::size_t kBlockedOutput = 4000;
 
 int seed_count() {
     const char* seeds = std::getenv("FOTOREN_SEEDS");
@@ -336,9 +338,12 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
         }
         case Moment::blocked: {
             // Nothing is read: the program takes the report typed ahead as its cursor's, fills
-            // the terminal's buffers and hangs in a write.
+            // the terminal's buffers and hangs in a write. That much output comes from the run,
+            // so from a program that has taken the terminal and its signals.
+            const auto until = std::chrono::steady_clock::now() + 10s;
             std::size_t before = session.unread();
-            for (int still = 0; still < 3 && !ended(session);) {
+            for (int still = 0; (still < 3 || before < kBlockedOutput) && !ended(session);) {
+                ASSERT_LT(std::chrono::steady_clock::now(), until) << "no output comes";
                 std::this_thread::sleep_for(20ms);
                 const std::size_t now = session.unread();
                 still = now == before ? still + 1 : 0;
