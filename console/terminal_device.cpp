@@ -32,8 +32,12 @@ constexpr int kEscapeWaitMs = 25;
 // At release, a cursor report still outstanding is waited for this long, so that it does not
 // reach the shell.
 constexpr int kLastAnswerWaitMs = 100;
-// Input taken from the terminal in one go at most.
+// Input taken from the terminal in one go at most, and in one read() call.
 constexpr std::size_t kMostBytesPerRead = 1 << 20;
+constexpr std::size_t kReadSize = 4096;
+// A key read stops reading once a key is decoded, so at most one read's worth of keys waits in
+// the decoder, which then drops none.
+static_assert(kReadSize <= KeyDecoder::kMostKeysHeld);
 
 
 long long now_ms() {
@@ -98,11 +102,13 @@ public:
 
     // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
     void put(int row, int col, const DeviceCell* cells, int count) override {
+        notice_taken_again();
         note_colour_set();
         encoder_.put(row, col, cells, count);
     }
 
     bool scroll_up(int rows, DeviceCell fill) override {
+        notice_taken_again();
         note_colour_set();
         encoder_.scroll_up(rows, fill);
         return true;
@@ -121,6 +127,7 @@ public:
     void beep() override { encoder_.beep(); }
 
     void flush() override {
+        notice_taken_again();
         encoder_.finish();
         send();
         if (cursor_shown_unsent_) note_cursor_hidden(false);
@@ -149,15 +156,12 @@ public:
     }
 
     // A new window size, or the terminal taken again after a stop: the writer asks for the size
-    // and the cursor anew, and nothing the terminal was sent before is relied on.
+    // and the cursor anew.
     bool resized() override {
-        if (terminal_taken_again()) {
-            encoder_.lose_track();
-            window_changed = 0;
-            return true;
-        }
-        if (!window_changed) return false;
+        notice_taken_again();
+        if (!window_changed && !taken_again_) return false;
         window_changed = 0;
+        taken_again_ = false;
         return true;
     }
 
@@ -177,6 +181,14 @@ public:
     }
 
 private:
+    // Others used the terminal while it was handed back for a stop: nothing it was sent before
+    // is relied on, from the next byte on.
+    void notice_taken_again() {
+        if (!terminal_taken_again()) return;
+        encoder_.lose_track();
+        taken_again_ = true;
+    }
+
     void send() {
         core::write_all(out_, encoder_.bytes());
         encoder_.clear();
@@ -196,7 +208,7 @@ private:
     // What the terminal has sent and nobody has read yet, without waiting, to the decoder. At
     // most kMostBytesPerRead in one call, so that a flood of input never holds a key read up.
     void read_available(Reading reading) {
-        char buffer[4096];
+        char buffer[kReadSize];
         std::size_t read_so_far = 0;
         pollfd pfd{in_, POLLIN, 0};
         while (read_so_far < kMostBytesPerRead && !(reading == Reading::until_key && decoder_.holds_key()) &&
@@ -232,6 +244,7 @@ private:
     TerminalEncoder encoder_;
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
     bool cursor_shown_unsent_ = false;
+    bool taken_again_ = false;  // noticed, and not yet told to the writer
 };
 
 }  // namespace

@@ -193,6 +193,10 @@ TEST_P(JobControl, StopHandsTheTerminalBackAndContinueTakesItAgain) {
     EXPECT_EQ(result.stderr_bytes, "");
     EXPECT_EQ(renamed(), 3000);
     EXPECT_GT(result.output.rfind("\x1b[?1036h"), result.output.find("[stopped]")) << "taken again";
+    // What came after the continue is grey on black again: its colours were sent anew.
+    const e2e::Cell& last_line = result.screen.cell(result.screen.cursor.row, 0);
+    EXPECT_EQ(last_line.fg, e2e::Colour::indexed(7));
+    EXPECT_EQ(last_line.bg, e2e::Colour::indexed(0));
     EXPECT_GT(result.output.rfind("\x1b[?1036r"), result.output.rfind("\x1b[?1036h"));
 }
 
