@@ -21,7 +21,7 @@ std::string version_text();
 int answer(Request request);
 
 // Whether `argument` is the platform's own way to ask for help (`/?` on Windows; none on
-// POSIX systems, where it is an ordinary argument). Implemented once per platform.
+// Linux, where it is an ordinary argument). Implemented once per platform.
 bool is_platform_help_switch(std::string_view argument);
 
 }  // namespace app

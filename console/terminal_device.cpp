@@ -16,7 +16,7 @@
 #include "console/device.h"
 #include "console/key_codes.h"
 #include "console/key_decoder.h"
-#include "console/locale_spelling_posix.h"
+#include "console/locale_spelling_linux.h"
 #include "console/terminal_encoder.h"
 #include "console/terminal_hand_back.h"
 #include "console/vt.h"
