@@ -10,8 +10,9 @@ MAKEFLAGS += --no-print-directory
 # Warnings of the product code fail the build in CI.
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DFOTOREN_WERROR=ON)
 
-# groff-base checks the man page; dpkg-dev and file let CPack work out the package's Depends.
-DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux groff-base dpkg-dev file
+# groff-base checks the man page; dpkg-dev and file let CPack work out the package's Depends;
+# lintian checks the package.
+DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux groff-base dpkg-dev file lintian
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 wine wine64
 # Debian's clang and its libFuzzer for `make fuzz`.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -22,8 +23,8 @@ BENCH_PACKAGES := mmv rename
 WINE_TESTS := ^(win_e2e_tests|frame_wine)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
-CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|AllocationFailure
-SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests
+CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashInside|AllocationFailure
+SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests key_decoder_fuzz writer_fuzz
 # The preloaded test library of the no-loss suite comes before the sanitizer's runtime.
 SANITIZER_OPTIONS := ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
 # Fuzz targets (tests/fuzz) and the seconds `make fuzz` runs each of them.
@@ -124,11 +125,14 @@ uninstall:
 	while IFS= read -r file; do rm -fv -- "$$file"; done < $(INSTALLED); \
 	rm -f $(INSTALLED)
 
-# A Debian package in $(BUILD): the program and its man page, Depends worked out by CPack.
+# A Debian package in $(BUILD): the program, its man page, licence and change log, Depends
+# worked out by CPack. lintian must find neither an error nor a warning in it.
 package: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target fotoren man_page
+	cmake --build $(BUILD) -j $(JOBS) --target fotoren man_page debian_docs
+	rm -f $(BUILD)/fotoren_*.deb
 	cd $(BUILD) && cpack
+	lintian --fail-on error,warning $(BUILD)/fotoren_*.deb
 
 # fotoren beside mmv, rename and a minimal C program, and the Windows build under Wine.
 bench: deps deps-windows deps-bench build windows

@@ -1,6 +1,7 @@
 #include "console/console_input.h"
 
 #include <optional>
+#include <utility>
 
 #include "console/key_codes.h"
 #include "text/charset.h"
@@ -9,30 +10,51 @@ namespace console {
 
 namespace {
 
-// The console's virtual key codes of the keys with a code of their own.
+namespace named = key::named;
+
+// What the console reports for the named keys: their virtual-key codes. A key is one row.
+constexpr std::pair<std::uint16_t, key::Forms> kByVirtualKey[] = {
+    {0x08, named::backspace},   // VK_BACK
+    {0x09, named::tab},         // VK_TAB
+    {0x0D, named::enter},       // VK_RETURN
+    {0x1B, named::esc},         // VK_ESCAPE
+    {0x21, named::page_up},     // VK_PRIOR
+    {0x22, named::page_down},   // VK_NEXT
+    {0x23, named::end},         // VK_END
+    {0x24, named::home},        // VK_HOME
+    {0x25, named::left},        // VK_LEFT
+    {0x26, named::up},          // VK_UP
+    {0x27, named::right},       // VK_RIGHT
+    {0x28, named::down},        // VK_DOWN
+    {0x2D, named::insert},      // VK_INSERT
+    {0x2E, named::del},         // VK_DELETE
+    {0x6A, named::pad_times},   // VK_MULTIPLY
+    {0x6B, named::pad_plus},    // VK_ADD
+    {0x6D, named::pad_minus},   // VK_SUBTRACT
+    {0x6F, named::pad_divide},  // VK_DIVIDE
+    {0x70, named::f1},          // VK_F1
+    {0x71, named::f2},
+    {0x72, named::f3},
+    {0x73, named::f4},
+    {0x74, named::f5},
+    {0x75, named::f6},
+    {0x76, named::f7},
+    {0x77, named::f8},
+    {0x78, named::f9},
+    {0x79, named::f10},
+    {0x7A, named::f11},
+    {0x7B, named::f12},         // VK_F12
+};
+
+// The mouse buttons by their bit in the console's button state.
+constexpr std::pair<std::uint32_t, key::ButtonForms> kByButtonBit[] = {
+    {mouse_event::left_button, key::left_button},
+    {mouse_event::right_button, key::right_button},
+};
+
 std::optional<key::Forms> named_key(std::uint16_t virtual_key) {
-    switch (virtual_key) {
-        case 0x08: return key::backspace_forms;   // VK_BACK
-        case 0x09: return key::tab_forms;         // VK_TAB
-        case 0x0D: return key::enter_forms;       // VK_RETURN
-        case 0x1B: return key::esc_forms;         // VK_ESCAPE
-        case 0x21: return key::page_up_forms;     // VK_PRIOR
-        case 0x22: return key::page_down_forms;   // VK_NEXT
-        case 0x23: return key::end_forms;         // VK_END
-        case 0x24: return key::home_forms;        // VK_HOME
-        case 0x25: return key::left_forms;        // VK_LEFT
-        case 0x26: return key::up_forms;          // VK_UP
-        case 0x27: return key::right_forms;       // VK_RIGHT
-        case 0x28: return key::down_forms;        // VK_DOWN
-        case 0x2D: return key::insert_forms;      // VK_INSERT
-        case 0x2E: return key::del_forms;         // VK_DELETE
-        case 0x6A: return key::pad_times_forms;   // VK_MULTIPLY
-        case 0x6B: return key::pad_plus_forms;    // VK_ADD
-        case 0x6D: return key::pad_minus_forms;   // VK_SUBTRACT
-        case 0x6F: return key::pad_divide_forms;  // VK_DIVIDE
-    }
-    constexpr std::uint16_t f1 = 0x70, f12 = 0x7B;  // VK_F1 .. VK_F12
-    if (virtual_key >= f1 && virtual_key <= f12) return key::function_forms(virtual_key - f1 + 1);
+    for (const auto& [code, forms] : kByVirtualKey)
+        if (code == virtual_key) return forms;
     return std::nullopt;
 }
 
@@ -77,14 +99,15 @@ int MouseDecoder::code(const ConsoleEvent& event) {
     }
     if (event.mouse_flags & mouse_event::horizontal_wheeled) return key::none;
     if (event.mouse_flags & mouse_event::moved) return key::mouse_moved;
-    // A press or a release. Should both buttons change in one event, the left one is reported.
+    // A press or a release. Should both buttons change in one event, the left one is reported,
+    // and a press before a release.
     const bool double_click = event.mouse_flags & mouse_event::double_click;
     const std::uint32_t pressed = buttons_held_ & ~held_before;
     const std::uint32_t released = held_before & ~buttons_held_;
-    if (pressed & mouse_event::left_button) return double_click ? key::left_double_click : key::left_pressed;
-    if (pressed & mouse_event::right_button) return double_click ? key::right_double_click : key::right_pressed;
-    if (released & mouse_event::left_button) return key::left_released;
-    if (released & mouse_event::right_button) return key::right_released;
+    for (const auto& [bit, button] : kByButtonBit)
+        if (pressed & bit) return double_click ? button.double_click : button.pressed;
+    for (const auto& [bit, button] : kByButtonBit)
+        if (released & bit) return button.released;
     return key::none;
 }
 

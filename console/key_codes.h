@@ -12,67 +12,19 @@
 // Shift leaves the navigation keys, Enter, Esc, Backspace and the keypad operators unchanged.
 // With more than one modifier held, Alt wins over Ctrl and Ctrl over Shift.
 // A combination without a code here gives 0, which stands for "no key".
+//
+// The named keys are data: one line each below, and one row in each platform's table of what
+// arrives for it (key_decoder.cpp for a terminal, console_input.cpp for the Windows console).
 #pragma once
 
 namespace console::key {
 
 constexpr int none = 0;
 
-// Ctrl+A .. Ctrl+Z are 1 .. 26 (some of them also stand for the keys below).
+// Ctrl+A .. Ctrl+Z are 1 .. 26 (some of them also stand for the named keys).
 constexpr int ctrl(char upper_case_letter) { return upper_case_letter - 'A' + 1; }
 
-//                            plain          Shift              Ctrl                 Alt
-constexpr int up = 5,         shift_up = 5,         ctrl_up = 397,        alt_up = 408;
-constexpr int down = 24,      shift_down = 24,      ctrl_down = 401,      alt_down = 416;
-constexpr int left = 19,      shift_left = 19,      ctrl_left = 26,       alt_left = 411;
-constexpr int right = 4,      shift_right = 4,      ctrl_right = 2,       alt_right = 413;
-constexpr int home = 1,       shift_home = 1,       ctrl_home = 29,       alt_home = 407;
-constexpr int end = 6,        shift_end = 6,        ctrl_end = 23,        alt_end = 415;
-constexpr int page_up = 18,   shift_page_up = 18,   ctrl_page_up = 31,    alt_page_up = 409;
-constexpr int page_down = 3,  shift_page_down = 3,  ctrl_page_down = 30,  alt_page_down = 417;
-constexpr int insert = 22,    shift_insert = 22,    ctrl_insert = 402,    alt_insert = 418;
-constexpr int del = 7,        shift_del = 7,        ctrl_del = 403,       alt_del = 419;
-constexpr int enter = 13,     shift_enter = 13,     ctrl_enter = 10,      alt_enter = 284;
-constexpr int tab = 9,        shift_tab = 271,      ctrl_tab = 404,       alt_tab = 421;
-constexpr int esc = 27,       shift_esc = 27,       ctrl_esc = 27,        alt_esc = 257;
-constexpr int backspace = 8,  shift_backspace = 8,  ctrl_backspace = 127, alt_backspace = 270;
-// The numeric keypad's operators; plain and with Shift they are their characters.
-constexpr int pad_times = 42, shift_pad_times = 42, ctrl_pad_times = 406, alt_pad_times = 311;
-constexpr int pad_plus = 43,  shift_pad_plus = 43,  ctrl_pad_plus = 400,  alt_pad_plus = 334;
-constexpr int pad_minus = 45, shift_pad_minus = 45, ctrl_pad_minus = 398, alt_pad_minus = 330;
-constexpr int pad_divide = 47, shift_pad_divide = 47, ctrl_pad_divide = 405, alt_pad_divide = 420;
-
-// Function keys F1 .. F12 (index 0 is F1).
-constexpr int function[12] = {28, -1, -2, -3, -4, -5, -6, -7, -8, -9, -40, -41};
-constexpr int shift_function[12] = {-10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -42, -43};
-constexpr int ctrl_function[12] = {-20, -21, -22, -23, -24, -25, -26, -27, -28, -29, -44, -45};
-constexpr int alt_function[12] = {-30, -31, -32, -33, -34, -35, -36, -37, -38, -39, -46, -47};
-
-// Scan codes of the letter keys A .. Z; Alt+letter is 256 plus the letter's scan code,
-// the same with or without Shift: A 286, B 304, C 302, D 288, E 274, F 289, G 290, H 291,
-// I 279, J 292, K 293, L 294, M 306, N 305, O 280, P 281, Q 272, R 275, S 287, T 276, U 278,
-// V 303, W 273, X 301, Y 277, Z 300.
-constexpr int letter_scan_code[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-constexpr int alt(char upper_case_letter) { return 256 + letter_scan_code[upper_case_letter - 'A']; }
-constexpr int alt_c = alt('C');  // 302: cancels the run
-constexpr int alt_d = alt('D');  // 288
-
-// Ctrl+Break, reported through the break flag rather than as a key event.
-constexpr int ctrl_break = 256;
-
-// Mouse events.
-constexpr int mouse_moved = 1001;
-constexpr int left_pressed = 1002;
-constexpr int left_released = 1003;
-constexpr int right_pressed = 1004;
-constexpr int right_released = 1005;
-constexpr int left_double_click = 1006;
-constexpr int right_double_click = 1007;
-constexpr int wheel_forward = 1014;
-constexpr int wheel_back = 1015;
-
-// The forms of one key by the modifiers held.
+// The codes of one named key by the modifier held.
 struct Forms {
     int plain, shift, ctrl, alt;
 };
@@ -89,29 +41,68 @@ constexpr int form(const Forms& forms, Modifier modifier) {
     return forms.plain;
 }
 
-constexpr Forms up_forms{up, shift_up, ctrl_up, alt_up};
-constexpr Forms down_forms{down, shift_down, ctrl_down, alt_down};
-constexpr Forms left_forms{left, shift_left, ctrl_left, alt_left};
-constexpr Forms right_forms{right, shift_right, ctrl_right, alt_right};
-constexpr Forms home_forms{home, shift_home, ctrl_home, alt_home};
-constexpr Forms end_forms{end, shift_end, ctrl_end, alt_end};
-constexpr Forms page_up_forms{page_up, shift_page_up, ctrl_page_up, alt_page_up};
-constexpr Forms page_down_forms{page_down, shift_page_down, ctrl_page_down, alt_page_down};
-constexpr Forms insert_forms{insert, shift_insert, ctrl_insert, alt_insert};
-constexpr Forms del_forms{del, shift_del, ctrl_del, alt_del};
-constexpr Forms enter_forms{enter, shift_enter, ctrl_enter, alt_enter};
-constexpr Forms tab_forms{tab, shift_tab, ctrl_tab, alt_tab};
-constexpr Forms esc_forms{esc, shift_esc, ctrl_esc, alt_esc};
-constexpr Forms backspace_forms{backspace, shift_backspace, ctrl_backspace, alt_backspace};
-constexpr Forms pad_times_forms{pad_times, shift_pad_times, ctrl_pad_times, alt_pad_times};
-constexpr Forms pad_plus_forms{pad_plus, shift_pad_plus, ctrl_pad_plus, alt_pad_plus};
-constexpr Forms pad_minus_forms{pad_minus, shift_pad_minus, ctrl_pad_minus, alt_pad_minus};
-constexpr Forms pad_divide_forms{pad_divide, shift_pad_divide, ctrl_pad_divide, alt_pad_divide};
+// The named keys.
+namespace named {
+//                               plain  Shift  Ctrl  Alt
+constexpr Forms up              {5,     5,     397,  408};
+constexpr Forms down            {24,    24,    401,  416};
+constexpr Forms left            {19,    19,    26,   411};
+constexpr Forms right           {4,     4,     2,    413};
+constexpr Forms home            {1,     1,     29,   407};
+constexpr Forms end             {6,     6,     23,   415};
+constexpr Forms page_up         {18,    18,    31,   409};
+constexpr Forms page_down       {3,     3,     30,   417};
+constexpr Forms insert          {22,    22,    402,  418};
+constexpr Forms del             {7,     7,     403,  419};
+constexpr Forms enter           {13,    13,    10,   284};
+constexpr Forms tab             {9,     271,   404,  421};
+constexpr Forms esc             {27,    27,    27,   257};
+constexpr Forms backspace       {8,     8,     127,  270};
+// The numeric keypad's operators; plain and with Shift they are their characters.
+constexpr Forms pad_times       {42,    42,    406,  311};
+constexpr Forms pad_plus        {43,    43,    400,  334};
+constexpr Forms pad_minus       {45,    45,    398,  330};
+constexpr Forms pad_divide      {47,    47,    405,  420};
+constexpr Forms f1              {28,    -10,   -20,  -30};
+constexpr Forms f2              {-1,    -11,   -21,  -31};
+constexpr Forms f3              {-2,    -12,   -22,  -32};
+constexpr Forms f4              {-3,    -13,   -23,  -33};
+constexpr Forms f5              {-4,    -14,   -24,  -34};
+constexpr Forms f6              {-5,    -15,   -25,  -35};
+constexpr Forms f7              {-6,    -16,   -26,  -36};
+constexpr Forms f8              {-7,    -17,   -27,  -37};
+constexpr Forms f9              {-8,    -18,   -28,  -38};
+constexpr Forms f10             {-9,    -19,   -29,  -39};
+constexpr Forms f11             {-40,   -42,   -44,  -46};
+constexpr Forms f12             {-41,   -43,   -45,  -47};
+}  // namespace named
 
-// Forms of F1 .. F12, `number` from 1.
-constexpr Forms function_forms(int number) {
-    int i = number - 1;
-    return Forms{function[i], shift_function[i], ctrl_function[i], alt_function[i]};
-}
+// The codes the program acts on by name.
+constexpr int enter = named::enter.plain, tab = named::tab.plain, shift_tab = named::tab.shift,
+              esc = named::esc.plain, left = named::left.plain, right = named::right.plain;
+
+// Scan codes of the letter keys A .. Z; Alt+letter is 256 plus the letter's scan code,
+// the same with or without Shift: A 286, B 304, C 302, D 288, E 274, F 289, G 290, H 291,
+// I 279, J 292, K 293, L 294, M 306, N 305, O 280, P 281, Q 272, R 275, S 287, T 276, U 278,
+// V 303, W 273, X 301, Y 277, Z 300.
+constexpr int letter_scan_code[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr int alt(char upper_case_letter) { return 256 + letter_scan_code[upper_case_letter - 'A']; }
+constexpr int alt_c = alt('C');  // 302: cancels the run
+constexpr int alt_d = alt('D');  // 288
+
+// Ctrl+Break, reported through the break flag rather than as a key event.
+constexpr int ctrl_break = 256;
+
+// Mouse events. A button's codes by what it did.
+struct ButtonForms {
+    int pressed, released, double_click;
+};
+constexpr ButtonForms left_button{1002, 1003, 1006};
+constexpr ButtonForms right_button{1004, 1005, 1007};
+constexpr int mouse_moved = 1001;
+constexpr int left_pressed = left_button.pressed;
+constexpr int wheel_forward = 1014;
+constexpr int wheel_back = 1015;
 
 }  // namespace console::key

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "console/key_codes.h"
@@ -89,41 +90,49 @@ int code_with_modifier(const key::Forms& forms, int modifier_parameter) {
     return modifier ? key::form(forms, *modifier) : key::none;
 }
 
-// Keys whose sequence ends in a letter: ESC [ A, ESC [ 1 ; 5 A, ESC O P, ...
-std::optional<key::Forms> letter_key(char final_byte) {
-    switch (final_byte) {
-        case 'A': return key::up_forms;
-        case 'B': return key::down_forms;
-        case 'C': return key::right_forms;
-        case 'D': return key::left_forms;
-        case 'H': return key::home_forms;
-        case 'F': return key::end_forms;
-        case 'P': return key::function_forms(1);
-        case 'Q': return key::function_forms(2);
-        case 'R': return key::function_forms(3);
-        case 'S': return key::function_forms(4);
-    }
-    return std::nullopt;
-}
+// What a terminal sends for the named keys, by the form it comes in. A key is one row.
+namespace named = key::named;
 
-// Keys whose sequence is ESC [ number ~ (or ESC [ number ; modifier ~).
-std::optional<key::Forms> numbered_key(int number) {
-    switch (number) {
-        case 1: case 7: return key::home_forms;
-        case 2: return key::insert_forms;
-        case 3: return key::del_forms;
-        case 4: case 8: return key::end_forms;
-        case 5: return key::page_up_forms;
-        case 6: return key::page_down_forms;
-        case 11: case 12: case 13: case 14: case 15: return key::function_forms(number - 10);
-        case 17: case 18: case 19: case 20: case 21: return key::function_forms(number - 11);
-        case 23: case 24: return key::function_forms(number - 12);
-    }
+// The final byte of a CSI or SS3 sequence: ESC [ A, ESC O A, ESC [ 1 ; 5 A.
+constexpr std::pair<char, key::Forms> kByFinalByte[] = {
+    {'A', named::up},   {'B', named::down}, {'C', named::right}, {'D', named::left}, {'H', named::home},
+    {'F', named::end},  {'P', named::f1},   {'Q', named::f2},    {'R', named::f3},   {'S', named::f4},
+};
+
+// The number of ESC [ n ~, or of ESC [ n ; modifier ~.
+constexpr std::pair<int, key::Forms> kByNumber[] = {
+    {1, named::home},    {2, named::insert},    {3, named::del},  {4, named::end},
+    {5, named::page_up}, {6, named::page_down}, {7, named::home}, {8, named::end},
+    {11, named::f1},     {12, named::f2},       {13, named::f3},  {14, named::f4},  {15, named::f5},
+    {17, named::f6},     {18, named::f7},       {19, named::f8},  {20, named::f9},  {21, named::f10},
+    {23, named::f11},    {24, named::f12},
+};
+
+// The last byte of the linux console's ESC [ [ A .. ESC [ [ E, which has no modifier forms.
+constexpr std::pair<char, key::Forms> kByConsoleLetter[] = {
+    {'A', named::f1}, {'B', named::f2}, {'C', named::f3}, {'D', named::f4}, {'E', named::f5},
+};
+
+// A control byte; after ESC it is the key's Alt form.
+constexpr std::pair<char, key::Forms> kByControlByte[] = {
+    {'\r', named::enter}, {'\n', named::enter}, {'\t', named::tab}, {'\x7f', named::backspace},
+    {'\x08', named::backspace},
+};
+
+// The buttons of a mouse report by its low two bits, and the wheel's turn by the same bits of
+// a report with 64 set.
+constexpr std::pair<int, key::ButtonForms> kByButtonBits[] = {{0, key::left_button}, {2, key::right_button}};
+constexpr std::pair<int, int> kByWheelBits[] = {{0, key::wheel_forward}, {1, key::wheel_back}};
+
+template <typename Arrival, typename Meaning, std::size_t rows>
+std::optional<Meaning> look_up(const std::pair<Arrival, Meaning> (&table)[rows], Arrival arrival) {
+    for (const auto& [what, meaning] : table)
+        if (what == arrival) return meaning;
     return std::nullopt;
 }
 
 int letter_key_code(char final_byte, const Parameters& parameters) {
-    std::optional<key::Forms> forms = letter_key(final_byte);
+    std::optional<key::Forms> forms = look_up(kByFinalByte, final_byte);
     if (!forms || parameters.count > 2) return key::none;
     if (parameters.value[0] != kOmitted && parameters.value[0] != 1) return key::none;
     return code_with_modifier(*forms, parameters.value[1]);
@@ -131,7 +140,7 @@ int letter_key_code(char final_byte, const Parameters& parameters) {
 
 int numbered_key_code(const Parameters& parameters) {
     if (parameters.count == 0 || parameters.count > 2) return key::none;
-    std::optional<key::Forms> forms = numbered_key(parameters.value[0]);
+    std::optional<key::Forms> forms = look_up(kByNumber, parameters.value[0]);
     return forms ? code_with_modifier(*forms, parameters.value[1]) : key::none;
 }
 
@@ -141,18 +150,12 @@ int mouse_code(int buttons, bool released) {
     if (buttons >= 128) return key::none;  // the extra buttons
     if (buttons & 64) {
         if (released) return key::none;
-        switch (buttons & 3) {
-            case 0: return key::wheel_forward;
-            case 1: return key::wheel_back;
-        }
-        return key::none;  // sideways
+        return look_up(kByWheelBits, buttons & 3).value_or(key::none);  // none: sideways
     }
     if (buttons & 32) return key::mouse_moved;
-    switch (buttons & 3) {
-        case 0: return released ? key::left_released : key::left_pressed;
-        case 2: return released ? key::right_released : key::right_pressed;
-    }
-    return key::none;
+    const std::optional<key::ButtonForms> button = look_up(kByButtonBits, buttons & 3);
+    if (!button) return key::none;
+    return released ? button->released : button->pressed;
 }
 
 // ESC [ < buttons ; column ; row M (pressed or moved) or m (released), 1-based.
@@ -233,7 +236,7 @@ Unit unended(SequenceEnd end, std::size_t length, bool at_end) {
 Unit console_function_key(std::string_view bytes, bool at_end) {
     if (bytes.size() == 3) return at_end ? key_unit(3, key::none) : incomplete();
     const char last = bytes[3];
-    if (last >= 'A' && last <= 'E') return key_unit(4, key::function[last - 'A']);
+    if (std::optional<key::Forms> forms = look_up(kByConsoleLetter, last)) return key_unit(4, forms->plain);
     if (last >= 0x40 && last <= 0x7E) return key_unit(4, key::none);
     return key_unit(3, key::none);
 }
@@ -254,12 +257,8 @@ Unit decode_ss3(std::string_view bytes, bool at_end) {
 }
 
 int ascii_code(unsigned char byte) {
-    switch (byte) {
-        case '\r': case '\n': return key::enter;
-        case '\t': return key::tab;
-        case 0x08: case 0x7F: return key::backspace;
-        case 0x1C: return key::ctrl_break;  // Ctrl+\, the terminal's Ctrl+Break
-    }
+    if (std::optional<key::Forms> forms = look_up(kByControlByte, static_cast<char>(byte))) return forms->plain;
+    if (byte == 0x1C) return key::ctrl_break;  // Ctrl+\, the terminal's Ctrl+Break
     if (byte >= key::ctrl('A') && byte <= key::ctrl('Z')) return byte;
     if (byte < 0x20) return key::none;  // NUL, GS, RS, US: no letter's control code
     return byte;
@@ -299,15 +298,10 @@ Unit decode_utf8(std::string_view bytes, bool at_end) {
     return key_unit(length, character > 0xFFFF ? '?' : text::byte_from_cell(static_cast<char16_t>(character)));
 }
 
-// The Alt form of a key that came as ESC + that key.
-int alt_code(int code) {
+// The Alt form of a letter that came as ESC + that letter.
+int alt_letter_code(int code) {
     if (code >= 'a' && code <= 'z') return key::alt(static_cast<char>(code - 'a' + 'A'));
     if (code >= 'A' && code <= 'Z') return key::alt(static_cast<char>(code));
-    switch (code) {
-        case key::enter: return key::alt_enter;
-        case key::tab: return key::alt_tab;
-        case key::backspace: return key::alt_backspace;
-    }
     return key::none;
 }
 
@@ -320,9 +314,10 @@ Unit decode_escape(std::string_view bytes, bool at_end, bool reports_expected) {
         case 'O': return decode_ss3(bytes, at_end);
         case kEsc: return key_unit(1, key::esc);
     }
+    if (std::optional<key::Forms> forms = look_up(kByControlByte, bytes[1])) return key_unit(2, forms->alt);
     Unit after = decode_unit(bytes.substr(1), at_end, reports_expected);
     if (after.kind == Unit::Kind::incomplete) return after;
-    return key_unit(1 + after.length, alt_code(after.code));
+    return key_unit(1 + after.length, alt_letter_code(after.code));
 }
 
 // The key at the start of `bytes` (not empty). With `at_end` the bytes are all there will be,
@@ -338,12 +333,13 @@ Unit decode_unit(std::string_view bytes, bool at_end, bool reports_expected) {
 // button pressed last (`button_held`, a press code or none).
 int mouse_code(const Unit& unit, int& button_held) {
     if (!unit.release_of_held) {
-        if (unit.code == key::left_pressed || unit.code == key::right_pressed) button_held = unit.code;
+        for (const auto& [bits, button] : kByButtonBits)
+            if (unit.code == button.pressed) button_held = unit.code;
         return unit.code;
     }
     const int held = std::exchange(button_held, key::none);
-    if (held == key::left_pressed) return key::left_released;
-    if (held == key::right_pressed) return key::right_released;
+    for (const auto& [bits, button] : kByButtonBits)
+        if (held == button.pressed) return button.released;
     return key::none;
 }
 

@@ -39,8 +39,9 @@ public:
     // without bound.
     static constexpr std::size_t kLongestSequence = 256;
     // Keys decoded and not yet handed out; when that many wait, a new key replaces the newest,
-    // as in the type-ahead buffer.
-    static constexpr std::size_t kMostKeysHeld = 1024;
+    // as in the type-ahead buffer. A byte gives at most one key, so bytes fed that many at a
+    // time, each time the keys have been taken, lose none.
+    static constexpr std::size_t kMostKeysHeld = 4096;
 
     // The characters of the bytes 0x80-0xFF of a single-byte terminal (0 where none); without
     // them the terminal's bytes are UTF-8.

@@ -16,7 +16,7 @@
 #include "console/device.h"
 #include "console/key_codes.h"
 #include "console/key_decoder.h"
-#include "console/locale_spelling_posix.h"
+#include "console/locale_spelling_linux.h"
 #include "console/terminal_encoder.h"
 #include "console/terminal_hand_back.h"
 #include "console/vt.h"
@@ -32,8 +32,12 @@ constexpr int kEscapeWaitMs = 25;
 // At release, a cursor report still outstanding is waited for this long, so that it does not
 // reach the shell.
 constexpr int kLastAnswerWaitMs = 100;
-// Input taken from the terminal in one go at most.
+// Input taken from the terminal in one go at most, and in one read() call.
 constexpr std::size_t kMostBytesPerRead = 1 << 20;
+constexpr std::size_t kReadSize = 4096;
+// A key read stops reading once a key is decoded, so at most one read's worth of keys waits in
+// the decoder, which then drops none.
+static_assert(kReadSize <= KeyDecoder::kMostKeysHeld);
 
 
 long long now_ms() {
@@ -209,7 +213,7 @@ private:
     // What the terminal has sent and nobody has read yet, without waiting, to the decoder. At
     // most kMostBytesPerRead in one call, so that a flood of input never holds a key read up.
     void read_available(Reading reading) {
-        char buffer[4096];
+        char buffer[kReadSize];
         std::size_t read_so_far = 0;
         pollfd pfd{in_, POLLIN, 0};
         while (read_so_far < kMostBytesPerRead && !(reading == Reading::until_key && decoder_.holds_key()) &&

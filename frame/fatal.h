@@ -5,8 +5,8 @@
 
 namespace frame {
 
-// From now on an unrecoverable error appends its report to the failure log, writes it to the
-// error stream, releases the console writer and ends the process with status 1.
+// From now on an unrecoverable error appends its report to the failure log, releases the
+// console writer, writes the report to the error stream and ends the process with status 1.
 void install_unrecoverable_report();
 
 // For the crash handlers: a crash while the unrecoverable-error report is given ends that report

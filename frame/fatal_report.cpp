@@ -85,7 +85,7 @@ void write_unrecoverable_report(ReportOutput& out, const TimeStamp& now, unsigne
                                 std::string_view first, std::string_view second) {
     write_log_head(out, now);
 
-    char head_storage[64];
+    char head_storage[kHeadCapacity];
     TextBuffer head(head_storage);
     head << "Unrecoverable error " << Decimal{code} << ": ";
     out.to_error_stream(kLineEnd);

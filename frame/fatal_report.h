@@ -27,13 +27,15 @@ protected:
     ~ReportOutput() = default;
 };
 
-// The texts are made in fixed buffers: a message of at most this many bytes, a trace line of at
-// most this many, and so the error stream's part of a report (head, message, a full call trace)
-// of at most kErrorStreamCapacity.
+// The texts are made in fixed buffers: the head ("Unrecoverable error <code>: "), the message
+// and each trace line of at most these many bytes, and so the error stream's part of a report
+// (line ends, head, message, a full call trace) of at most kErrorStreamCapacity.
+inline constexpr std::size_t kHeadCapacity = 64;
 inline constexpr std::size_t kMessageCapacity = 8191;
 inline constexpr std::size_t kTraceLineCapacity = 157;
-inline constexpr std::size_t kErrorStreamCapacity =
-    64 + kMessageCapacity + 2 + static_cast<std::size_t>(core::CallTrace::kCapacity) * (kTraceLineCapacity + 1);
+inline constexpr std::size_t kErrorStreamCapacity = 2 + kHeadCapacity + kMessageCapacity + 2 +
+                                                    static_cast<std::size_t>(core::CallTrace::kCapacity) *
+                                                        (kTraceLineCapacity + 1);
 
 // The memory manager's code: an allocation that cannot be had.
 inline constexpr unsigned long kOutOfMemory = 9006;

@@ -1,7 +1,7 @@
 // The failure log as a file: opened for appending in the current directory, created if needed.
 // Only a regular file of that name with no other name is ever written: never what a symbolic
 // link (or a reparse point) points to, never a directory, device or pipe, and the opening never
-// waits. Async-signal-safe on POSIX, so the crash handler uses it too.
+// waits. Async-signal-safe on Linux, so the crash handler uses it too.
 #pragma once
 
 #include <cstdint>

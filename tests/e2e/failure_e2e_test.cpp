@@ -229,6 +229,16 @@ TEST_F(FailureBox, EndlessSequenceTypedFromTheStart) {
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
 }
 
+// A paste of thousands of keys while the box waits loses none: the Enter within it chooses Quit.
+TEST_F(FailureBox, EnterWithinALongPasteIsKept) {
+    e2e::Session session(substr_fault(25, 80));
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send(std::string(3000, 'x') + "\r" + std::string(10, 'x'));
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
 // Alt+C while the box waits: the cancel report names the box's routines, the handler, the
 // raising operation and the run; no failure report; exit status 0; the screen put back.
 TEST_F(FailureBox, CancelWhileTheBoxWaits) {

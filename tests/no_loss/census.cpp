@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "e2e/pty_session.h"
-#include "files/names_posix.h"
+#include "files/names_linux.h"
 
 namespace no_loss {
 

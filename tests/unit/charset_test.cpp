@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "files/names_posix.h"
+#include "files/names_linux.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "console/locale_spelling_posix.h"
+#include "console/locale_spelling_linux.h"
 #include "text/charset.h"
 
 namespace {

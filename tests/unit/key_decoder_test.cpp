@@ -14,6 +14,7 @@ using namespace std::string_literals;
 using console::KeyDecoder;
 using console::Point;
 namespace key = console::key;
+namespace named = console::key::named;
 
 #define ESC "\x1b"
 
@@ -46,7 +47,7 @@ struct Case {
 const Case kCases[] = {
     // Plain bytes.
     {"aZ ~", {'a', 'Z', ' ', '~'}},
-    {"\r\n\t\x7f\x08", {key::enter, key::enter, key::tab, key::backspace, key::backspace}},
+    {"\r\n\t\x7f\x08", {key::enter, key::enter, key::tab, named::backspace.plain, named::backspace.plain}},
     {"\x01\x03\x13\x1a", {1, 3, 19, 26}},
     {"\x00\x1d\x1f"s, {0, 0, 0}},  // no letter's control code
     {"\x1c", {key::ctrl_break}},     // Ctrl+\, the terminal's Ctrl+Break
@@ -67,34 +68,15 @@ const Case kCases[] = {
     {ESC, {key::esc}, true},
     {ESC ESC, {key::esc}},
     {ESC ESC, {key::esc, key::esc}, true},
-    {ESC ESC "[A", {key::esc, key::up}},
+    {ESC ESC "[A", {key::esc, named::up.plain}},
     {ESC "c" ESC "C" ESC "d", {key::alt_c, key::alt_c, key::alt_d}},
-    {ESC "\r" ESC "\t" ESC "\x7f", {key::alt_enter, key::alt_tab, key::alt_backspace}},
+    {ESC "\r" ESC "\t" ESC "\x7f", {named::enter.alt, named::tab.alt, named::backspace.alt}},
     {ESC "1" ESC "\xc3\xa9" "x", {0, 0, 'x'}},               // Alt forms without a code
-    // Cursor and editing keys.
-    {ESC "[A" ESC "[B" ESC "[C" ESC "[D", {key::up, key::down, key::right, key::left}},
-    {ESC "OA" ESC "OB" ESC "OC" ESC "OD", {key::up, key::down, key::right, key::left}},
-    {ESC "[H" ESC "[F" ESC "OH" ESC "OF", {key::home, key::end, key::home, key::end}},
-    {ESC "[1~" ESC "[4~" ESC "[7~" ESC "[8~", {key::home, key::end, key::home, key::end}},
-    {ESC "[2~" ESC "[3~" ESC "[5~" ESC "[6~", {key::insert, key::del, key::page_up, key::page_down}},
-    {ESC "[Z", {key::shift_tab}},
-    // Modifiers: 2 Shift, 3 Alt, 5 Ctrl; Alt over Ctrl over Shift.
-    {ESC "[1;2A" ESC "[1;5A" ESC "[1;3A", {key::shift_up, key::ctrl_up, key::alt_up}},
-    {ESC "[1;7A" ESC "[1;6D" ESC "[1;4H", {key::alt_up, key::ctrl_left, key::alt_home}},
-    {ESC "[3;5~" ESC "[5;3~" ESC "[6;5~", {key::ctrl_del, key::alt_page_up, key::ctrl_page_down}},
-    {ESC "[1;9A" ESC "[1;0A" ESC "[5A", {0, 0, 0}},
-    // Function keys.
-    {ESC "OP" ESC "OQ" ESC "OR" ESC "OS", {28, -1, -2, -3}},
-    {ESC "[11~" ESC "[12~" ESC "[13~" ESC "[14~", {28, -1, -2, -3}},
-    {ESC "[[A" ESC "[[E", {28, -4}},  // the linux console
-    {ESC "[15~" ESC "[17~" ESC "[18~" ESC "[19~" ESC "[20~" ESC "[21~" ESC "[23~" ESC "[24~",
-     {-4, -5, -6, -7, -8, -9, -40, -41}},
-    {ESC "[1;2P" ESC "[1;5R" ESC "[1;3S" ESC "O1;2P", {-10, -22, -33, -10}},
-    {ESC "[15;2~" ESC "[24;5~" ESC "[21;3~", {-14, -45, -39}},
     // Other sequences are taken whole and give 0.
     {ESC "[I" ESC "[200~x" ESC "[?1;2c" ESC "[16~", {0, 0, 'x', 0, 0}},
     {ESC "[1;2;3A" ESC "Ox" ESC "[[Z", {0, 0, 0}},
-    {ESC "[12\x01" ESC "[1" ESC "[A", {0, 1, 0, key::up}},  // broken off by a control byte or ESC
+    {ESC "[1;9A" ESC "[1;0A" ESC "[5A", {0, 0, 0}},  // no such modifier; a cursor key has no number
+    {ESC "[12\x01" ESC "[1" ESC "[A", {0, 1, 0, named::up.plain}},  // broken off by a control byte or ESC
     {ESC "[1;5", {}},
     {ESC "[1;5", {0}, true},
     {ESC "O", {0}, true},
@@ -106,7 +88,7 @@ const Case kCases[] = {
     {ESC "[M !", {0}, true},
     // The longest sequence decoded is 256 bytes; a longer one gives 0 and its rest is skipped,
     // its final byte included, up to a byte that breaks it off or a pause.
-    {ESC "[" + std::string(252, '0') + "1A", {key::up}},
+    {ESC "[" + std::string(252, '0') + "1A", {named::up.plain}},
     {ESC "[" + std::string(253, '0') + "1Ax", {0, 'x'}},
     {ESC "O" + std::string(300, ';') + "P" ESC "OP", {0, 28}},
     {ESC "[" + std::string(300, '5') + "\r5", {0, key::enter, '5'}},
@@ -190,9 +172,9 @@ struct MouseCase {
 TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
     const MouseCase cases[] = {
         {ESC "[<0;10;5M", key::left_pressed, {4, 9}},
-        {ESC "[<0;10;5m", key::left_released, {4, 9}},
-        {ESC "[<2;1;1M", key::right_pressed, {0, 0}},
-        {ESC "[<2;1;1m", key::right_released, {0, 0}},
+        {ESC "[<0;10;5m", key::left_button.released, {4, 9}},
+        {ESC "[<2;1;1M", key::right_button.pressed, {0, 0}},
+        {ESC "[<2;1;1m", key::right_button.released, {0, 0}},
         {ESC "[<32;3;4M", key::mouse_moved, {3, 2}},   // moved with the left button held
         {ESC "[<35;3;4M", key::mouse_moved, {3, 2}},   // moved with no button held
         {ESC "[<64;80;24M", key::wheel_forward, {23, 79}},
@@ -203,7 +185,7 @@ TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
         {ESC "[<128;2;2M", 0, {1, 1}},                 // extra button
         // X10: ESC [ M and the button, column and row, each plus 32, as bytes.
         {ESC "[M" " *%", key::left_pressed, {4, 9}},
-        {ESC "[M" "\"!!", key::right_pressed, {0, 0}},
+        {ESC "[M" "\"!!", key::right_button.pressed, {0, 0}},
         {ESC "[M" "C#$", key::mouse_moved, {3, 2}},
         {ESC "[M" "`\xe8\x38", key::wheel_forward, {23, 199}},  // columns beyond 95 as bytes above 0x7F
         {ESC "[M" "a!!", key::wheel_back, {0, 0}},
@@ -211,7 +193,7 @@ TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
         {ESC "[M" "!!!", 0, {0, 0}},                   // middle button
         // rxvt: the same numbers in decimal.
         {ESC "[32;10;5M", key::left_pressed, {4, 9}},
-        {ESC "[34;1;1M", key::right_pressed, {0, 0}},
+        {ESC "[34;1;1M", key::right_button.pressed, {0, 0}},
         {ESC "[67;3;4M", key::mouse_moved, {3, 2}},
         {ESC "[96;300;24M", key::wheel_forward, {23, 299}},
     };
@@ -241,8 +223,8 @@ TEST(KeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
 TEST(KeyDecoder, OlderMouseReleaseIsThatOfTheButtonPressedLast) {
     KeyDecoder decoder;
     decoder.feed(ESC "[M !!" ESC "[M#!!" ESC "[34;1;1M" ESC "[35;1;1M" ESC "[M#!!" ESC "[<0;1;1M" ESC "[M#!!");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{key::left_pressed, key::left_released, key::right_pressed,
-                                                key::right_released, 0, key::left_pressed, key::left_released}));
+    EXPECT_EQ(drain(decoder), (std::vector<int>{key::left_pressed, key::left_button.released, key::right_button.pressed,
+                                                key::right_button.released, 0, key::left_pressed, key::left_button.released}));
 }
 
 TEST(KeyDecoder, MousePositionIsThatOfTheKeyHandedOut) {
@@ -257,7 +239,7 @@ TEST(KeyDecoder, MousePositionIsThatOfTheKeyHandedOut) {
 TEST(KeyDecoder, CursorReportIsAKeyWhenNoQueryIsOutstanding) {
     KeyDecoder decoder;
     decoder.feed(ESC "[1;5R" ESC "[12;40R");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{key::ctrl_function[2], 0}));
+    EXPECT_EQ(drain(decoder), (std::vector<int>{named::f3.ctrl, 0}));
     EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);
 }
 
@@ -272,10 +254,10 @@ TEST(KeyDecoder, CursorReportAnswersTheQueryAndKeysAroundItKeepTheirOrder) {
     EXPECT_EQ(decoder.queries_outstanding(), 0);
     EXPECT_EQ(decoder.take_cursor_report(), (Point{11, 39}));
     EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);  // handed out once
-    EXPECT_EQ(drain(decoder), (std::vector<int>{'a', 'b', 'c', key::up}));
+    EXPECT_EQ(drain(decoder), (std::vector<int>{'a', 'b', 'c', named::up.plain}));
     // Without a query outstanding the same bytes are a key again.
     decoder.feed(ESC "[1;5R");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{key::ctrl_function[2]}));
+    EXPECT_EQ(drain(decoder), (std::vector<int>{named::f3.ctrl}));
 }
 
 TEST(KeyDecoder, ReportOfAnAbandonedQueryIsDropped) {

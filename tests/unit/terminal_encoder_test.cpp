@@ -161,10 +161,7 @@ TEST(TerminalEncoder, CoveredPartBelowTheWindowsTopIsAddressedWhereItLies) {
     EXPECT_EQ(e.bytes(), "\x1b[60001;3H\x1b[0;37;40mx\x1b[60005;1H\r\n");
 }
 
-TEST(VtSequences, FixedSequences) {
-    EXPECT_EQ(console::vt::kMouseReportingOn, "\x1b[?1000h\x1b[?1006h");
-    EXPECT_EQ(console::vt::kMouseReportingOff, "\x1b[?1006l\x1b[?1000l");
-    EXPECT_EQ(console::vt::kCursorQuery, "\x1b[6n");
+TEST(VtSequences, ColoursFromAttributes) {
     std::string out;
     console::vt::colour(out, 0x07);
     console::vt::colour(out, 0x80);

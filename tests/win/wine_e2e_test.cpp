@@ -30,7 +30,7 @@ struct WineCase {
     std::vector<std::string> subdirectories;
     // Driver lines before the run; "@" stands for the case's own folder, beside the listed one.
     std::string console;
-    // A test program of the Windows build and its argument, instead of fotoren.exe.
+    // A program of the Windows build and its arguments, instead of fotoren.exe alone.
     std::string program = "";
 };
 
@@ -49,6 +49,10 @@ std::vector<std::string> numbered_pictures(int count) {
 const std::string kAltC = "key 1 12 0 2\nkey 1 43 63 2\nkey 0 43 63 2\nkey 0 12 0 0\n";
 const std::string kEnterLater = "then key 1 0D 0D 0\n";
 const std::vector<std::string> kThreePictures = {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"};
+const std::vector<std::string> kTwoPictures = {"FOTOS_12_345678.JPG", "IMG_0001.JPG"};
+// A console with text of its own above the cursor, and standard output and error in files.
+const std::string kMarkedConsole = "fill 1F\ntext 1 0 1E before\ncursor 3 0\n";
+const std::string kStreamsToFiles = "stdout @\\out.txt\nstderr @\\err.txt\n";
 
 const std::vector<WineCase>& wine_cases() {
     static const std::vector<WineCase> table = {
@@ -97,6 +101,14 @@ const std::vector<WineCase>& wine_cases() {
              "then mouse 13 42 1 0\nthen mouse 13 42 0 0\n",
          "fault_program.exe missing-variable"},
         {"lines_past_a_small_buffer", numbered_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
+        // Answers on standard output, before the console is touched; other arguments are ignored.
+        {"help", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe --help"},
+        {"help_short", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe -h"},
+        {"help_switch", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe /?"},
+        {"version", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe --version"},
+        {"help_on_the_console", kTwoPictures, {}, kMarkedConsole, "fotoren.exe --help"},
+        {"dry_run_is_ignored", kTwoPictures, {}, "", "fotoren.exe --dry-run"},
+        {"help_with_more_is_ignored", kTwoPictures, {}, "", "fotoren.exe /? x"},
     };
     return table;
 }
@@ -121,7 +133,7 @@ std::string driver_script() {
         std::string argument = c.program.empty() ? "" : c.program.substr(c.program.find(' '));
         for (std::size_t at; (at = argument.find('@')) != std::string::npos;)
             argument.replace(at, 1, windows_path(case_folder(c.name)));
-        const fs::path path = c.program.empty() ? kWindowsBuild / program : kWindowsBuild / "tests/win" / program;
+        const fs::path path = program == "fotoren.exe" ? kWindowsBuild / program : kWindowsBuild / "tests/win" / program;
         script += "case " + c.name + "\n" + console + "dir " + windows_path(listed_folder(c.name)) + "\nrun \"" +
                   windows_path(path) + "\"" + argument + "\n";
     }
@@ -404,6 +416,87 @@ int renamed_in(const fs::path& folder) {
         ++count;
     }
     return count;
+}
+
+// ---- the command line ------------------------------------------------------------------
+
+// The Linux build's answer to `argument`, line ends as the Windows build writes them to a file:
+// both builds print the same text.
+std::string answer_with_crlf(const std::string& argument) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("'" FOTOREN_BINARY "' " + argument).c_str(), "r"), pclose);
+    std::string text;
+    for (int c; pipe && (c = std::fgetc(pipe.get())) != EOF;) {
+        if (c == '\n') text += '\r';
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+// The console as kMarkedConsole left it: nothing written, scrolled, moved or recoloured.
+void expect_console_untouched(const ConsoleDump& d) {
+    EXPECT_EQ(d.cols, 80);
+    EXPECT_EQ(d.rows, 25);
+    EXPECT_EQ(d.window_top, 0);
+    EXPECT_EQ(d.window_bottom, 24);
+    for (int r = 0; r < d.rows; ++r) {
+        EXPECT_EQ(d.row(r), r == 1 ? "before" : "") << "row " << r;
+        for (int c = 0; c < d.cols; ++c)
+            ASSERT_EQ(d.attribute(r, c), r == 1 && c < 6 ? 0x1E : 0x1F) << "row " << r << " col " << c;
+    }
+    EXPECT_EQ(d.cursor_row, 3);
+    EXPECT_EQ(d.cursor_col, 0);
+    EXPECT_TRUE(d.cursor_visible);
+    EXPECT_EQ(d.cursor_size, 25);
+}
+
+class WineAnswer : public WineRun {
+protected:
+    // Status 0, the text on standard output only, the console and the pictures untouched.
+    void expect_answer(const std::string& text) {
+        const ConsoleDump& d = dump();
+        EXPECT_EQ(d.exit_code, 0);
+        const fs::path streams = folder().parent_path();
+        EXPECT_EQ(read_file(streams / "out.txt"), text);
+        EXPECT_EQ(read_file(streams / "err.txt"), "");
+        expect_console_untouched(d);
+        EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
+    }
+};
+
+TEST_F(WineAnswer, help) { expect_answer(answer_with_crlf("--help")); }
+TEST_F(WineAnswer, help_short) { expect_answer(answer_with_crlf("--help")); }
+TEST_F(WineAnswer, help_switch) { expect_answer(answer_with_crlf("--help")); }
+TEST_F(WineAnswer, version) { expect_answer("fotoren " FOTOREN_VERSION "\r\n"); }
+
+// Standard output on the console: the help is written where the cursor stands, and the rest of
+// the console stays as it was.
+TEST_F(WineRun, help_on_the_console) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    std::istringstream help(answer_with_crlf("--help"));
+    int row = 3;
+    for (std::string line; std::getline(help, line); ++row) {
+        line.pop_back();  // the carriage return
+        EXPECT_EQ(d.row(row), line) << "row " << row;
+    }
+    EXPECT_EQ(d.cursor_row, row);
+    EXPECT_EQ(d.cursor_col, 0);
+    EXPECT_EQ(d.row(1), "before");
+    for (int r = row; r < d.rows; ++r) EXPECT_EQ(d.row(r), "") << "row " << r;
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
+}
+
+// Arguments that are no answer's alone are ignored: the run renames as without them.
+TEST_F(WineRun, dry_run_is_ignored) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    expect_run(d, 0, {{"FOTOS_12_345678.JPG", "12345678.JPG"}, {"IMG_0001.JPG", "01JPG"}});
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
+}
+
+TEST_F(WineRun, help_with_more_is_ignored) {
+    EXPECT_EQ(dump().exit_code, 0);
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
 }
 
 TEST_F(WineRun, alt_c_at_the_second_poll) {

@@ -1,4 +1,4 @@
-// Directory search on POSIX: the mask's last component is matched per character of the decoded
+// Directory search on Linux: the mask's last component is matched per character of the decoded
 // name, ASCII letter case ignored, as the Windows search does; names starting with "." count as
 // hidden; the order is the directory's own.
 #include <dirent.h>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "files/listing.h"
-#include "files/names_posix.h"
+#include "files/names_linux.h"
 #include "text/utf8.h"
 
 namespace files {

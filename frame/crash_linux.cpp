@@ -9,8 +9,8 @@
 
 #include "console/terminal_hand_back.h"
 #include "core/posix_write.h"
-#include "frame/crash_dump_posix.h"
-#include "frame/default_action_posix.h"
+#include "frame/crash_dump_linux.h"
+#include "frame/default_action_linux.h"
 #include "frame/fatal.h"
 #include "frame/fatal_report.h"
 #include "frame/log_file.h"

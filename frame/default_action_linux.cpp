@@ -1,4 +1,4 @@
-#include "frame/default_action_posix.h"
+#include "frame/default_action_linux.h"
 
 #include <signal.h>
 

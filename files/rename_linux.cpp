@@ -1,4 +1,4 @@
-// Rename on POSIX: renameat2 with RENAME_NOREPLACE; where the file system refuses the flag,
+// Rename on Linux: renameat2 with RENAME_NOREPLACE; where the file system refuses the flag,
 // a hard link to the new name and then removal of the old one; where it refuses links too, the
 // new name reserved by an empty placeholder made with O_CREAT|O_EXCL and a rename over that.
 // None of them replaces an entry that was there before.
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "files/file_error.h"
-#include "files/names_posix.h"
+#include "files/names_linux.h"
 #include "files/rename.h"
 
 namespace files {

@@ -1,4 +1,4 @@
-#include "files/names_posix.h"
+#include "files/names_linux.h"
 
 #include "text/charset.h"
 #include "text/utf8.h"

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "files/names_posix.h"
+#include "files/names_linux.h"
 #include "frame/startup.h"
 
 namespace frame {

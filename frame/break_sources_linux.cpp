@@ -7,7 +7,7 @@
 
 #include "console/terminal_hand_back.h"
 #include "frame/break_sources.h"
-#include "frame/default_action_posix.h"
+#include "frame/default_action_linux.h"
 #include "frame/keyboard.h"
 
 namespace frame {

@@ -1,4 +1,4 @@
-#include "frame/module_list_posix.h"
+#include "frame/module_list_linux.h"
 
 #include "frame/crash_dump.h"
 
