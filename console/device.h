@@ -28,6 +28,9 @@ struct Rect {
 struct DeviceCell {
     char16_t unit = u' ';
     std::uint8_t colour = 7;
+    // A blank the program never wrote: shown in the console's own colours (a terminal's default
+    // ones), whatever `colour` says.
+    bool default_colours = false;
     bool operator==(const DeviceCell&) const = default;
 };
 
@@ -78,6 +81,10 @@ public:
     virtual void set_cursor_shape(CursorShape shape) = 0;
     virtual void beep() = 0;
     virtual void flush() = 0;
+    // A direct write to a standard stream comes next: it is to show in the console's own
+    // colours, so a device that set colours of its own resets them now and sets them again at
+    // its next put.
+    virtual void yield_colours() {}
 
     // The next key the console holds, without waiting for one: a key code, or 0 when there is
     // none. A mouse event also gives its position in `mouse`.

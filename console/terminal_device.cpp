@@ -134,6 +134,11 @@ public:
         cursor_shown_unsent_ = false;
     }
 
+    void yield_colours() override {
+        encoder_.reset_colours();
+        send();
+    }
+
     int read_key(Point& mouse) override {
         read_available(Reading::until_key);
         std::optional<int> code = decoder_.next();

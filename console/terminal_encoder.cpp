@@ -13,6 +13,10 @@ constexpr char16_t kUnknownUnit = 0xFFFF;    // a noncharacter: no cell ever hol
 
 const Utf8Spelling kUtf8;
 
+// A cell's colours as one number: its attribute, or one beyond them for the terminal's default.
+constexpr int kDefaultPen = 256;
+int pen_of(const DeviceCell& cell) { return cell.default_colours ? kDefaultPen : cell.colour; }
+
 }  // namespace
 
 void TerminalEncoder::take_over(int rows, int cols, const Point* cursor, int first_row) {
@@ -33,10 +37,10 @@ void TerminalEncoder::put(int row, int col, const DeviceCell* cells, int count) 
         blank_row_.fill(row_cells_.data(), cols_, DeviceCell{kUnknownUnit, 0});
     }
     for (int i = 0; i < count;) {
-        set_colour(cells[i].colour);
+        set_colour(cells[i]);
         // Printable ASCII, the usual text, goes out as it is, a run at a time.
         int end = i;
-        while (end < count && cells[end].colour == cells[i].colour && cells[end].unit >= 0x20 && cells[end].unit < 0x7F)
+        while (end < count && pen_of(cells[end]) == colour_ && cells[end].unit >= 0x20 && cells[end].unit < 0x7F)
             ++end;
         if (end == i) {
             append_glyph(out_, cells[i++].unit);
@@ -53,7 +57,7 @@ void TerminalEncoder::put(int row, int col, const DeviceCell* cells, int count) 
 }
 
 void TerminalEncoder::scroll_up(int rows, DeviceCell fill) {
-    set_colour(fill.colour);  // new rows take the current background
+    set_colour(fill);  // new rows take the current background
     if (!at_known_ || at_.row != rows_ - 1) go_to(Point{rows_ - 1, 0});
     for (int i = 0; i < rows; ++i) append_line_break();
     at_ = Point{rows_ - 1, 0};
@@ -62,6 +66,11 @@ void TerminalEncoder::scroll_up(int rows, DeviceCell fill) {
 }
 
 void TerminalEncoder::set_cursor_visible(bool visible) { out_ += visible ? vt::kShowCursor : vt::kHideCursor; }
+
+void TerminalEncoder::reset_colours() {
+    if (colour_ >= 0) out_ += vt::kResetAttributes;
+    colour_ = -1;
+}
 
 void TerminalEncoder::lose_track() {
     at_known_ = false;
@@ -107,7 +116,7 @@ bool TerminalEncoder::step_over_by_printing(int to_col) {
     vt::cursor_forward(step, to_col - at_.col);
     for (int c = at_.col; c < to_col; ++c) {
         const DeviceCell& cell = row_cells_[static_cast<std::size_t>(c)];
-        if (cell.unit == kUnknownUnit || cell.colour != colour_) return false;
+        if (cell.unit == kUnknownUnit || pen_of(cell) != colour_) return false;
         append_glyph(again, cell.unit);
         if (again.size() > step.size()) return false;
     }
@@ -115,10 +124,14 @@ bool TerminalEncoder::step_over_by_printing(int to_col) {
     return true;
 }
 
-void TerminalEncoder::set_colour(std::uint8_t colour) {
-    if (colour == colour_) return;
-    vt::colour(out_, colour);
-    colour_ = colour;
+void TerminalEncoder::set_colour(const DeviceCell& cell) {
+    const int pen = pen_of(cell);
+    if (pen == colour_) return;
+    if (cell.default_colours)
+        out_ += vt::kResetAttributes;
+    else
+        vt::colour(out_, cell.colour);
+    colour_ = pen;
 }
 
 }  // namespace console

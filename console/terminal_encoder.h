@@ -32,6 +32,8 @@ public:
     void beep() { out_ += '\a'; }
     // Places the cursor where the writer wants it; the bytes are then complete.
     void finish() { go_to(wanted_); }
+    // The terminal's default colours when a colour was set; the next put sets its own again.
+    void reset_colours();
     // Others wrote to the terminal meanwhile: its cursor, colours and rows are taken as unknown
     // until sent again.
     void lose_track();
@@ -43,7 +45,7 @@ private:
     void go_to(Point p);
     bool step_over_by_printing(int to_col);
     void append_line_break();
-    void set_colour(std::uint8_t colour);
+    void set_colour(const DeviceCell& cell);
 
     void append_glyph(std::string& out, char16_t unit) const;
 
@@ -55,7 +57,7 @@ private:
     Point at_;  // where the terminal's cursor is, when known
     bool at_known_ = false;
     Point wanted_;
-    int colour_ = -1;  // the colour last sent, -1 before the first
+    int colour_ = -1;  // the pen last sent (see pen_of), -1 before the first
     // What the terminal shows on row `row_known_` (-1: none), as far as this encoder sent or
     // scrolled it in; kUnknownUnit where it did not.
     int row_known_ = -1;

@@ -140,7 +140,7 @@ public:
     bool scroll_up(int rows, DeviceCell fill) override {
         if (!live()) return false;
         const CHAR_INFO blank = char_info(fill);
-        if (scrolled_ > 0 && !same(blank, scroll_fill_)) scroll_console();
+        if (scrolled_ > 0 && blank != scroll_fill_) scroll_console();
         rows = std::min(rows, image_.rows());
         scroll_fill_ = blank;
         scrolled_ = std::min(scrolled_ + rows, image_.rows());
@@ -249,11 +249,8 @@ private:
     static CHAR_INFO char_info(DeviceCell cell) {
         CHAR_INFO ci{};
         ci.Char.UnicodeChar = static_cast<WCHAR>(cell.unit);
-        ci.Attributes = cell.colour;
+        ci.Attributes = cell.default_colours ? held.found.wAttributes : cell.colour;
         return ci;
-    }
-    static bool same(const CHAR_INFO& a, const CHAR_INFO& b) {
-        return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
     }
 
     // The scrolls since the last flush as one block move of the whole buffer; when every row

@@ -35,7 +35,7 @@ void Writer::touch_row(int row, int first, int last) {
 
 void Writer::resize(int rows, int cols, int dropped) {
     RowRing<Cell> model;
-    model.assign(rows, cols, blank());
+    model.assign(rows, cols, unwritten());
     for (int r = 0; r < rows && r + dropped < model_.rows(); ++r)
         std::copy_n(model_.row(r + dropped), std::min(cols, model_.cols()), model.row(r));
     model_ = std::move(model);
@@ -48,12 +48,9 @@ void Writer::resize(int rows, int cols, int dropped) {
     cursor_.col = std::min(cursor_.col, cols - 1);
 }
 
-bool Writer::follow_size_change() {
-    if (following_size_) return false;
+void Writer::follow_size_change() {
     following_size_ = true;
-    bool followed = false;
-    while (device_live() && device_->resized()) {
-        followed = true;
+    do {
         if (overlay_) {
             redraw_at_new_size();
         } else {
@@ -61,9 +58,8 @@ bool Writer::follow_size_change() {
             send();
             resynchronise();
         }
-    }
+    } while (device_live() && device_->resized());
     following_size_ = false;
-    return followed;
 }
 
 // The overlay's cells go back first, so that what it saved never stands for another size. The
@@ -96,14 +92,15 @@ void Writer::resynchronise() {
     Device::ReadBack read = device_->read_back(w, cells);
     if (read == Device::ReadBack::cells && cells.size() != static_cast<std::size_t>(w.height() * w.width()))
         read = Device::ReadBack::failed;
+    reads_back_ = read != Device::ReadBack::unknown;
     if (read != Device::ReadBack::failed) {
         for (int r = w.top; r <= w.bottom && r < rows(); ++r) {
             for (int c = w.left; c <= w.right && c < cols(); ++c) {
-                Cell taken = blank();
+                Cell taken = unwritten();
                 SentCell::State state_of_cell = SentCell::State::unknown;
                 if (read == Device::ReadBack::cells) {
                     const DeviceCell& dc = cells[static_cast<std::size_t>((r - w.top) * w.width() + (c - w.left))];
-                    taken = Cell{text::byte_from_cell(dc.unit), dc.colour, false};
+                    taken = Cell{text::byte_from_cell(dc.unit), dc.colour};
                     // A glyph the byte does not give back shows as the console had it until the
                     // console moves it; see resend_altered_cells.
                     const bool altered = text::cell_from_byte(taken.byte) != dc.unit;
@@ -119,12 +116,12 @@ void Writer::resynchronise() {
     sent_cursor_ = state.cursor;
 }
 
-void Writer::write_cells(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame) {
+void Writer::write_cells(int row, int col, std::string_view bytes, std::uint8_t colour) {
     const int count = std::min(static_cast<int>(bytes.size()), cols() - col);
     Cell* cells = model_.row(row);
     SentCell* sent = sent_.row(row);
     for (int i = 0; i < count; ++i) {
-        cells[col + i] = Cell{static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]), colour, frame};
+        cells[col + i] = Cell{static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]), colour};
         // A cell the console showed unread or otherwise is due once written, even with what
         // the model held.
         SentCell& s = sent[col + i];
@@ -172,102 +169,102 @@ void Writer::resend_altered_cells() {
 void Writer::write(std::string_view bytes, ControlBytes control) {
     if (!device_) return;
     // A window resized since the last write: the bytes are laid out at the new size.
-    follow_size_change();
+    if (size_changed()) follow_size_change();
     pending_ += bytes.size();
-    const int last_row = rows() - 1, last_col = cols() - 1;
-    cursor_.row = std::min(cursor_.row, last_row);
-    cursor_.col = std::min(cursor_.col, last_col);
+    cursor_.row = std::min(cursor_.row, rows() - 1);
+    cursor_.col = std::min(cursor_.col, cols() - 1);
 
     const bool acting = control == ControlBytes::act;
     Point work = cursor_;
-    std::string& chunk = chunk_;
-    chunk.clear();
-    bool display = false, bell = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        switch (acting ? bytes[i] : '\0') {
-            case kBell:
-                bell = display = true;
-                break;
-            case kBackspace:
-                if (work.col > 0 || work.row > 0) {
-                    if (work.col > 0) {
-                        --work.col;
-                    } else {
-                        --work.row;
-                        work.col = last_col;
-                    }
-                    if (!chunk.empty()) {
-                        chunk.back() = ' ';
-                    } else {
-                        cursor_ = work;
-                        chunk.assign(1, ' ');
-                    }
-                    display = true;
-                }
-                break;
-            case kLineFeed:
-                work.col = 0;
-                ++work.row;
-                display = true;
-                break;
-            case kCarriageReturn:
-                work.col = 0;
-                display = true;
-                if (i + 1 < bytes.size() && bytes[i + 1] == kLineFeed) {
-                    ++i;
-                    ++work.row;
-                }
-                break;
-            default: {
-                // The bytes that only take a cell go in as a run, up to the row's end or a full chunk.
-                const std::size_t room = std::min(static_cast<std::size_t>(last_col - work.col + 1), kChunk - chunk.size());
-                const std::size_t limit = std::min(room, bytes.size() - i);
-                std::size_t run = acting ? 1 : limit;
-                while (run < limit && !acts(bytes[i + run])) ++run;
-                chunk.append(bytes.substr(i, run));
-                i += run - 1;
-                work.col += static_cast<int>(run);
-                if (work.col > last_col) {
-                    work.col = 0;
-                    ++work.row;
-                    display = true;
-                } else if (chunk.size() >= kChunk) {
-                    display = true;
-                }
-            }
-        }
-        if (display || i + 1 == bytes.size()) {
-            if (!chunk.empty()) write_cells(cursor_.row, cursor_.col, chunk, colour_, false);
-            if (work.row > last_row) {
-                scroll_up(work.row - last_row);
-                work = Point{last_row, 0};
-            }
-            cursor_ = work;
-            if (bell) {
-                show();
-                if (device_live()) device_->beep();
-            } else {
-                flush();
-            }
-            chunk.clear();
-            display = bell = false;
-        }
+    chunk_.clear();
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Step step = acting && acts(bytes[at]) ? act_on_control(bytes, at, work) : take_cells(bytes, at, work, acting);
+        if (step.display || at == bytes.size()) display(work, step.bell);
     }
-    flush();
-}
-
-void Writer::flush() {
     if (!deferred_ || pending_ >= kPendingBound) show();
 }
 
+// The three steps of a write stay in its loop: the per-line cost.
+[[gnu::always_inline]] inline Writer::Step Writer::act_on_control(std::string_view bytes, std::size_t& at, Point& work) {
+    switch (bytes[at++]) {
+        case kBell:
+            return Step{true, true};
+        case kBackspace:
+            if (work.col == 0 && work.row == 0) return Step{};
+            if (work.col > 0) {
+                --work.col;
+            } else {
+                --work.row;
+                work.col = cols() - 1;
+            }
+            // The cell before goes blank: the chunk's last, or the one the chunk now starts at.
+            if (!chunk_.empty()) {
+                chunk_.back() = ' ';
+            } else {
+                cursor_ = work;
+                chunk_.assign(1, ' ');
+            }
+            return Step{true, false};
+        case kCarriageReturn:
+            work.col = 0;
+            if (at < bytes.size() && bytes[at] == kLineFeed) {
+                ++at;
+                ++work.row;
+            }
+            return Step{true, false};
+        default:  // line feed
+            work.col = 0;
+            ++work.row;
+            return Step{true, false};
+    }
+}
+
+// Up to the row's end or a full chunk at once; the chunk is displayed when either is reached.
+[[gnu::always_inline]] inline Writer::Step Writer::take_cells(std::string_view bytes, std::size_t& at, Point& work, bool control_bytes_act) {
+    const int last_col = cols() - 1;
+    const std::size_t room = std::min(static_cast<std::size_t>(last_col - work.col + 1), kChunk - chunk_.size());
+    const std::size_t limit = std::min(room, bytes.size() - at);
+    std::size_t run = control_bytes_act ? 1 : limit;
+    while (run < limit && !acts(bytes[at + run])) ++run;
+    chunk_.append(bytes.substr(at, run));
+    at += run;
+    work.col += static_cast<int>(run);
+    if (work.col > last_col) {
+        work.col = 0;
+        ++work.row;
+        return Step{true, false};
+    }
+    return Step{chunk_.size() >= kChunk, false};
+}
+
+[[gnu::always_inline]] inline void Writer::display(Point& work, bool bell) {
+    if (!chunk_.empty()) write_cells(cursor_.row, cursor_.col, chunk_, colour_);
+    const int last_row = rows() - 1;
+    if (work.row > last_row) {
+        scroll_up(work.row - last_row);
+        work = Point{last_row, 0};
+    }
+    cursor_ = work;
+    chunk_.clear();
+    if (bell) {
+        show();
+        if (device_live()) device_->beep();
+    } else if (!deferred_ || pending_ >= kPendingBound) {
+        show();
+    }
+}
+
 void Writer::show() {
-    if (device_ && batching_ == 0) refresh();
+    if (device_ && batches_ == 0) refresh();
 }
 
 int Writer::read_key(Point& mouse) {
     if (!device_live()) return 0;
     const int code = device_->read_key(mouse);
-    if (follow_size_change()) send();
+    if (size_changed()) {
+        follow_size_change();
+        send();
+    }
     return code;
 }
 
@@ -296,9 +293,9 @@ void Writer::copy_back(const Rect& area, const std::vector<Cell>& cells) {
     }
 }
 
-void Writer::put_text(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame) {
+void Writer::put_text(int row, int col, std::string_view bytes, std::uint8_t colour) {
     if (row < 0 || row >= rows() || col < 0 || col >= cols()) return;
-    write_cells(row, col, bytes, colour, frame);
+    write_cells(row, col, bytes, colour);
 }
 
 void Writer::move_cursor(Point position) {
@@ -333,7 +330,8 @@ void Writer::send_row(int row, ChangedColumns columns) {
         while (c <= last && sent[c].state != SentCell::State::unknown) ++c;
         span_.resize(static_cast<std::size_t>(c - start));
         for (int k = start; k < c; ++k) {
-            span_[static_cast<std::size_t>(k - start)] = DeviceCell{text::cell_from_byte(cells[k].byte), cells[k].colour};
+            span_[static_cast<std::size_t>(k - start)] =
+                DeviceCell{text::cell_from_byte(cells[k].byte), cells[k].colour, cells[k].default_colours};
             sent[k] = SentCell{SentCell::State::sent, cells[k]};
         }
         if (device_live()) device_->put(row, start, span_.data(), c - start);
@@ -343,7 +341,10 @@ void Writer::send_row(int row, ChangedColumns columns) {
 void Writer::refresh() {
     send();
     // A window resized meanwhile: its new size and cursor are taken as after a stream write.
-    if (follow_size_change()) send();
+    if (size_changed()) {
+        follow_size_change();
+        send();
+    }
 }
 
 void Writer::send() {
@@ -363,7 +364,11 @@ void Writer::send() {
 
 void Writer::begin_stream() {
     if (!device_) return;
-    if (open_streams_ == 0) refresh();
+    if (open_streams_ == 0) {
+        if (overlay_) std::exchange(overlay_, nullptr)->take_away();
+        refresh();
+        if (device_live()) device_->yield_colours();
+    }
     ++open_streams_;
 }
 
@@ -375,7 +380,6 @@ void Writer::end_stream() {
 
 void Writer::release() {
     if (!device_) return;
-    batching_ = 0;
     refresh();
     device_->release();
     device_.reset();

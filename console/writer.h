@@ -19,13 +19,16 @@ namespace console {
 struct Cell {
     std::uint8_t byte = ' ';
     std::uint8_t colour = 7;
-    bool frame = false;  // part of a drawn box; converts through the same table
+    // What a console that cannot be read showed before the program wrote there: drawn, when it
+    // must be, as a blank in the console's own colours.
+    bool default_colours = false;
     bool operator==(const Cell&) const = default;
 };
 
 // Something drawn over the screen model for a while: the failure box. The writer takes it away
 // before the model changes size and has it laid out again for the new size afterwards, so that
-// its saved cells never stand for another size.
+// its saved cells never stand for another size; and it takes it away for good before a stream
+// write, so that a report is written over the screen as it was, never under the box.
 class Overlay {
 public:
     // Its saved cells back into the model, the cursor and its shape as they were before it.
@@ -57,22 +60,33 @@ public:
     // Applies the bytes at the cursor and shows the result before returning, unless sends are
     // deferred.
     void write(std::string_view bytes, ControlBytes control = ControlBytes::act);
-    // Sends what changed, unless a box is being batched or sends are deferred.
-    void flush();
 
     // Deferred sends: while on, a write goes into the model at once but reaches the console only
-    // at the next sync point: show(), refresh(), a stream bracket, release, or once
-    // kPendingBound bytes were written since the last send. A bell sends what precedes it.
-    // Between two sync points the console gets one device write; a crash in between may lose
-    // what was written since the last one.
+    // at the next sync point: show(), a stream bracket, release, or once kPendingBound bytes were
+    // written since the last send. A bell sends what precedes it. Between two sync points the
+    // console gets one device write; a crash in between may lose what was written since the
+    // last one.
     void set_deferred(bool on) { deferred_ = on; }
-    // The sync point of deferred sends: sends what is pending, unless a box is being batched.
-    // Call it where the screen must be up to date: before an action that follows the printing
-    // (each rename), before a key poll acts on a key, and before waiting for a key.
+    // The one sync point: sends what changed, unless a batch is open. Call it where the screen
+    // must be up to date: before an action that follows the printing (each rename), before a
+    // key poll acts on a key, before waiting for a key, after drawing.
     void show();
 
-    // Around a direct write to a standard stream: the model is sent before, and takes over the
-    // console's cursor and visible cells after.
+    // While one lives, show() sends nothing, so that a box drawn meanwhile reaches the console
+    // whole, at the first show() after it.
+    class Batch {
+    public:
+        explicit Batch(Writer& writer) : writer_(writer) { ++writer_.batches_; }
+        ~Batch() { --writer_.batches_; }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Writer& writer_;
+    };
+
+    // Around a direct write to a standard stream: an overlay is taken away and the model sent
+    // before, and the model takes over the console's cursor and visible cells after.
     void begin_stream();
     void end_stream();
 
@@ -97,17 +111,12 @@ public:
     // Puts saved cells back into the same area, those that lie inside the model; each row is
     // due for a refresh.
     void copy_back(const Rect& area, const std::vector<Cell>& cells);
-    // Bytes into consecutive cells of a row from `col` on, in `colour`, marked as part of a box
-    // or not; bytes beyond the last column are dropped.
-    void put_text(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame);
+    // Bytes into consecutive cells of a row from `col` on, in `colour`; bytes beyond the last
+    // column are dropped.
+    void put_text(int row, int col, std::string_view bytes, std::uint8_t colour);
     void move_cursor(Point position);
     CursorShape cursor_shape() const { return shape_; }
     void set_cursor_shape(CursorShape shape) { shape_ = shape; }
-    // While above 0, a flush does not refresh, so a whole box reaches the console at once.
-    int batching() const { return batching_; }
-    void set_batching(int level) { batching_ = level; }
-    // Sends what changed, whatever the batching says.
-    void refresh();
 
     int rows() const { return model_.rows(); }
     int cols() const { return model_.cols(); }
@@ -132,20 +141,39 @@ private:
     }
 
     bool device_live() const { return device_ && !device_lost_; }
-    Cell blank() const { return Cell{' ', colour_, false}; }
+    Cell blank() const { return Cell{' ', colour_}; }
+    // A cell the program has not written: a blank, in the console's own colours where the
+    // console's cells cannot be read.
+    Cell unwritten() const { return Cell{' ', colour_, !reads_back_}; }
 
     // The model takes a new size; the top `dropped` rows go, the rest keep their contents.
     void resize(int rows, int cols, int dropped = 0);
     void resynchronise();
-    // A window that changed size since the last look: the model takes the new size. An overlay
-    // is taken away before and laid out again after; the console's contents then no longer
-    // match anything known, so every cell is sent again.
-    // True when the size was looked at again.
-    bool follow_size_change();
+    // Whether the window changed size since the last look (checked on every write, so inline).
+    bool size_changed() { return resynchronising_ && !following_size_ && device_live() && device_->resized(); }
+    // The model takes the window's new size. An overlay is taken away before and laid out again
+    // after; the console's contents then no longer match anything known, so every cell is sent
+    // again.
+    void follow_size_change();
     void redraw_at_new_size();
+    // A write's bytes, one step at a time: a byte the writer acts on, or a run of bytes that
+    // only take cells, which gathers in the chunk. The step says whether the chunk is to be
+    // displayed before the next one, and whether a bell rings after that.
+    struct Step {
+        bool display = false;
+        bool bell = false;
+    };
+    Step act_on_control(std::string_view bytes, std::size_t& at, Point& work);
+    Step take_cells(std::string_view bytes, std::size_t& at, Point& work, bool control_bytes_act);
+    // The chunk into the model at the cursor, scrolling when the working position went below
+    // the last row; the cursor moves there and the result is shown unless sends are deferred.
+    void display(Point& work, bool bell);
+
+    // What changed whatever a batch says, then a window that changed size meanwhile.
+    void refresh();
     // What changed, the cursor shape and position, to the device.
     void send();
-    void write_cells(int row, int col, std::string_view bytes, std::uint8_t colour, bool frame);
+    void write_cells(int row, int col, std::string_view bytes, std::uint8_t colour);
     void scroll_up(int rows);
     void resend_altered_cells();
     // The columns of a row that changed since the last send: none while `first > last`.
@@ -161,6 +189,7 @@ private:
 
     std::unique_ptr<Device> device_;
     bool device_lost_ = false;  // the console stopped answering; the model goes on alone
+    bool reads_back_ = true;    // the console's cells can be read
 
     RowRing<Cell> model_;
     RowRing<SentCell> sent_;
@@ -179,7 +208,7 @@ private:
     bool following_size_ = false;
     int open_streams_ = 0;
     bool resynchronising_ = true;
-    int batching_ = 0;
+    int batches_ = 0;
     bool deferred_ = false;
     std::size_t pending_ = 0;  // bytes written since the last send
     std::string chunk_;              // bytes waiting for the next display step; kept for its storage

@@ -34,14 +34,14 @@ public:
     void show(int current) {
         current_ = current;
         lay_out();
-        writer_.refresh();
+        writer_.show();
     }
 
     // Only the button row changes, so only it is sent again.
     void highlight(int current) {
         current_ = current;
         if (drawn_) put_buttons();
-        writer_.refresh();
+        writer_.show();
     }
 
     bool screen_form() const { return screen_form_; }
@@ -52,7 +52,7 @@ public:
     void close() {
         writer_.set_overlay(nullptr);
         take_away();
-        writer_.refresh();
+        writer_.show();
     }
 
     // The cells, cursor and cursor style as they were before the box.
@@ -88,8 +88,7 @@ private:
         row_.row = layout.button_row;
         button_columns_ = layout.button_columns;
 
-        const int saved_batching = writer_.batching();
-        if (saved_batching == 0) writer_.set_batching(1);
+        const console::Writer::Batch batch(writer_);
         saved_cursor_ = writer_.cursor();
         saved_shape_ = writer_.cursor_shape();
         writer_.set_cursor_shape(console::CursorShape::none);
@@ -99,19 +98,18 @@ private:
         const int width = layout.right - layout.left + 1;
         const std::string edge(static_cast<std::size_t>(width - 2), kHorizontal);
         const std::string inside(static_cast<std::size_t>(width - 2), ' ');
-        writer_.put_text(layout.top, layout.left, kTopLeft + edge + kTopRight, kNormal, true);
+        writer_.put_text(layout.top, layout.left, kTopLeft + edge + kTopRight, kNormal);
         for (int r = layout.top + 1; r < layout.bottom; ++r)
-            writer_.put_text(r, layout.left, kVertical + inside + kVertical, kNormal, true);
-        writer_.put_text(layout.bottom, layout.left, kBottomLeft + edge + kBottomRight, kNormal, true);
-        for (const MessageLine& line : layout.lines) writer_.put_text(line.row, line.column, line.text, kNormal, false);
+            writer_.put_text(r, layout.left, kVertical + inside + kVertical, kNormal);
+        writer_.put_text(layout.bottom, layout.left, kBottomLeft + edge + kBottomRight, kNormal);
+        for (const MessageLine& line : layout.lines) writer_.put_text(line.row, line.column, line.text, kNormal);
         put_buttons();
-        writer_.set_batching(saved_batching);
     }
 
     void put_buttons() {
         for (std::size_t i = 0; i < buttons_.size(); ++i) {
             const std::uint8_t colour = static_cast<int>(i) + 1 == current_ ? kHighlight : kNormal;
-            writer_.put_text(row_.row, button_columns_[i], " " + buttons_[i] + " ", colour, false);
+            writer_.put_text(row_.row, button_columns_[i], " " + buttons_[i] + " ", colour);
         }
     }
 

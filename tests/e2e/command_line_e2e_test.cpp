@@ -2,10 +2,10 @@
 // happens; every other command line runs the renaming, which ignores its arguments.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "e2e/handed_back.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -17,11 +17,6 @@ using e2e::Stream;
 using e2e::TempDir;
 
 const std::vector<std::string> kPictures = {"FOTOS_12_345678.JPG", "IMG_0001.JPG"};
-
-bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
 
 // What the terminal receives for `text` written with the usual output processing (onlcr).
 std::string on_terminal(const std::string& text) {
@@ -80,13 +75,13 @@ class Answers : public CommandLine, public ::testing::WithParamInterface<AnswerC
 protected:
     std::string expected() const { return GetParam().version ? "fotoren " FOTOREN_VERSION "\n" : help(); }
 
-    // Status 0, no error output, the terminal's modes as they were, nothing renamed, no log.
+    // Status 0, no error output, the terminal as it was, nothing renamed, no log.
     void expect_nothing_else_happened(const Result& result) {
         EXPECT_FALSE(result.timed_out);
         EXPECT_TRUE(result.exited) << "signal " << result.signal;
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.stderr_bytes, "");
-        EXPECT_TRUE(same_modes(result.modes_before, result.modes_after));
+        EXPECT_TRUE(e2e::handed_back_as_found(result));
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
     }
 };
@@ -138,6 +133,7 @@ TEST_P(IgnoredArguments, RenameAsWithout) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.stderr_bytes, "");
     EXPECT_TRUE(result.screen.contains("INICIO")) << e2e::printable(result.output);
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"01JPG", "12345678.JPG"}));
 }
 

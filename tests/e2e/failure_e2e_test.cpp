@@ -3,6 +3,7 @@
 // might change it; the box's keys are typed as a terminal sends them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -104,10 +105,13 @@ TEST_F(FailureBox, SubstrFaultOnAn80By25Screen) {
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
     // The earlier names were renamed, the new one and the gone one are as they were.
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"12345678.JPG", "56345678.JPG", "DDDDDD78X345678.JPG"}));
-    // The box's cells are back as they were: the run's text in grey on black.
+    // The box's cells are back as they were: the run's text in grey on black, and the cells it
+    // never wrote in the terminal's own colours.
     for (int r = 10; r <= 14; ++r) {
         EXPECT_FALSE(result.screen.row(r).find("Quit") != std::string::npos) << r;
-        expect_colours(result.screen, r, 16, 1, kGrey, kBlack);
+        const bool run_wrote = result.screen.row(r).size() > 16;
+        expect_colours(result.screen, r, 16, 1, run_wrote ? kGrey : Colour::terminal_default(),
+                       run_wrote ? kBlack : Colour::terminal_default());
     }
     EXPECT_TRUE(e2e::handed_back_as_found(result));
 }
@@ -345,6 +349,86 @@ TEST_F(FailureBox, StormOfResizesWhileTheBoxWaits) {
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
     EXPECT_EQ(cells_in_box_colours(result.screen), 0);
 }
+
+// On a light theme: when the box closes, the cells it covered come back as they were, the
+// run's text in its grey on black and every cell the run never wrote in the terminal's own
+// colours, not as a black block.
+TEST_F(FailureBox, ClosedBoxGivesBackTheTerminalsOwnColoursWhereTheRunNeverWrote) {
+    Options o = substr_fault(25, 80);
+    o.default_colours = {Colour::rgb(0, 0, 0), Colour::rgb(255, 255, 240)};
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const std::optional<BoxArea> box = centred_box(session.screen());
+    ASSERT_TRUE(box.has_value());
+    session.send("\r");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    const Screen& s = result.screen;
+    for (int r = box->top; r <= box->bottom; ++r) {
+        // The run writes each line from column 0 on: cells beyond its last character it never wrote.
+        const int written = static_cast<int>(s.row(r).size());
+        for (int c = box->left; c <= box->right; ++c) {
+            const bool run_wrote = c < written;
+            EXPECT_EQ(s.cell(r, c).fg, run_wrote ? kGrey : Colour::terminal_default()) << r << "," << c;
+            EXPECT_EQ(s.cell(r, c).bg, run_wrote ? kBlack : Colour::terminal_default()) << r << "," << c;
+        }
+    }
+}
+
+// The failure report on standard error, which is the terminal, right after the run's grey text
+// (the text form's line on a small screen): it shows in the terminal's own colours, as a stream
+// write on the console shows in the console's own text colour.
+TEST_F(FailureBox, ReportOnTheTerminalComesInItsOwnColours) {
+    Options o = substr_fault(4, 80);
+    o.stderr_to = Stream::pty;
+    o.default_colours = {Colour::rgb(0, 0, 0), Colour::rgb(255, 255, 240)};
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until([](const Screen& s) { return all_text(s).find("(Quit)") != std::string::npos; },
+                                   std::chrono::seconds(10)));
+    session.send("q");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 1);
+    const Screen& s = result.screen;
+    int report_rows = 0;
+    for (int r = 0; r < s.rows; ++r) {
+        const std::string row = s.row(r);
+        if (row != kSubstrMessage && row.rfind("Called from ", 0) != 0) continue;
+        ++report_rows;
+        expect_colours(s, r, 0, static_cast<int>(row.size()), Colour::terminal_default(), Colour::terminal_default());
+    }
+    EXPECT_EQ(report_rows, 3);
+}
+
+// Alt+C while the box waits, with standard error on the terminal: the screen is put back first,
+// then the cancel report is written over it, whole, with the cursor after it; also when the run
+// started on the bottom row and the report scrolls the screen.
+class CancelReportOnTheTerminal : public FailureBox, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CancelReportOnTheTerminal, ComesAfterTheScreenIsPutBack) {
+    Options o = substr_fault(25, 80);
+    o.stderr_to = Stream::pty;
+    o.prefill = GetParam();
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    session.send("\x1b" "c");
+    Result result = session.finish();
+    EXPECT_EQ(result.exit_status, 0);
+    const Screen& s = result.screen;
+    EXPECT_EQ(cells_in_box_colours(s), 0);
+    const std::vector<std::string> report = {"Cancelled at: ALERT (0) in frame", "DEFERROR (0) in frame",
+                                             "(b)ERRORSYS (0) in frame", "SUBSTR (0)", "MAIN (59) in fotoren"};
+    const std::vector<std::string> rows = s.rows_text();
+    const auto first = std::find(rows.begin(), rows.end(), report[0]);
+    ASSERT_NE(first, rows.end()) << testing::PrintToString(rows);
+    const int at = static_cast<int>(first - rows.begin());
+    for (std::size_t i = 1; i < report.size(); ++i)
+        EXPECT_EQ(s.row(at + static_cast<int>(i)), report[i]) << testing::PrintToString(rows);
+    EXPECT_EQ(s.cursor, (e2e::Position{at + static_cast<int>(report.size()), 0}));
+    EXPECT_TRUE(s.cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, CancelReportOnTheTerminal, ::testing::Values("", "\x1b[25;1H"),
+                         [](const auto& info) { return info.index == 0 ? "RunFromTheTop" : "RunFromTheBottomRow"; });
 
 // Two buttons, through a test program whose named value appears at the third look.
 class TwoButtons : public FailureBox {

@@ -180,9 +180,9 @@ testing::AssertionResult handed_back_as_found(const termios& found, const termio
     return failure;
 }
 
-testing::AssertionResult handed_back_as_found(const Result& result) {
-    testing::AssertionResult found = handed_back_as_found(result.modes_before, result.modes_after, result.output);
-    const Screen& s = result.screen;
+testing::AssertionResult handed_back_as_found(const termios& found_modes, const termios& left, std::string_view received,
+                                              const Screen& s) {
+    testing::AssertionResult found = handed_back_as_found(found_modes, left, received);
     std::ostringstream emulator;
     if (!s.cursor_visible) emulator << "\n  the emulator's cursor is hidden";
     if (s.mouse_reporting) emulator << "\n  the emulator still sends mouse reports";
@@ -194,6 +194,10 @@ testing::AssertionResult handed_back_as_found(const Result& result) {
     if (!found) failure << found.message();
     if (!emulator.str().empty()) failure << "\nthe emulator disagrees:" << emulator.str();
     return failure;
+}
+
+testing::AssertionResult handed_back_as_found(const Result& result) {
+    return handed_back_as_found(result.modes_before, result.modes_after, result.output, result.screen);
 }
 
 }  // namespace e2e

@@ -27,8 +27,12 @@ testing::AssertionResult output_hands_back(std::string_view received);
 // Both of the above.
 testing::AssertionResult handed_back_as_found(const termios& found, const termios& left, std::string_view received);
 
-// The same for a finished session, and the emulator agrees: cursor shown, no mouse reports,
-// the pen back to the terminal's default colours without bold or reverse.
+// Both, and the emulator agrees: cursor shown, no mouse reports, the pen back to the
+// terminal's default colours without bold or reverse.
+testing::AssertionResult handed_back_as_found(const termios& found, const termios& left, std::string_view received,
+                                              const Screen& screen);
+
+// The same for a finished session.
 testing::AssertionResult handed_back_as_found(const Result& result);
 
 }  // namespace e2e

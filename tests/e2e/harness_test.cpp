@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "e2e/handed_back.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -121,5 +122,43 @@ TEST(Harness, SplitsOutput) {
                                         Kind::text, Kind::control, Kind::text, Kind::c1, Kind::c1, Kind::invalid,
                                         Kind::escape}));
 }
+
+// The shared check of the hand-back, on output a program might send.
+struct HandBackCase {
+    const char* label;
+    std::string output;
+    bool handed_back;
+};
+void PrintTo(const HandBackCase& c, std::ostream* os) { *os << c.label; }
+
+class HandBack : public testing::TestWithParam<HandBackCase> {};
+
+TEST_P(HandBack, IsJudgedFromTheLastWordOfEachMode) {
+    EXPECT_EQ(static_cast<bool>(e2e::output_hands_back(GetParam().output)), GetParam().handed_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harness, HandBack,
+    testing::Values(
+        HandBackCase{"NothingSent", "plain text\r\n", true},
+        HandBackCase{"MouseOnAndOff", "\x1b[?1000h\x1b[?1006hx\x1b[?1006l\x1b[?1000l", true},
+        HandBackCase{"MouseLeftOn", "\x1b[?1000h\x1b[?1006hx\x1b[?1006l", false},
+        HandBackCase{"MouseOnTwiceOffOnce", "\x1b[?1000;1006h\x1b[?1000l\x1b[?1006h\x1b[?1006l\x1b[?1000h", false},
+        HandBackCase{"CursorHiddenAndShown", "\x1b[?25lx\x1b[?25h", true},
+        HandBackCase{"CursorLeftHidden", "\x1b[?25h\x1b[?25l", false},
+        HandBackCase{"AltModeSavedSetRestored", "\x1b[?1036s\x1b[?1036hx\x1b[?1036r", true},
+        HandBackCase{"AltModeSetAndReset", "\x1b[?1036hx\x1b[?1036l", true},
+        HandBackCase{"AltModeLeftSet", "\x1b[?1036s\x1b[?1036h", false},
+        HandBackCase{"AltModeRestoredWithoutSave", "\x1b[?1036h\x1b[?1036r", false},
+        HandBackCase{"UnknownModeRestored", "\x1b[?7727s\x1b[?7727h\x1b[?7727r", true},
+        HandBackCase{"UnknownModeReset", "\x1b[?7727h\x1b[?7727l", false},
+        HandBackCase{"ColoursReset", "\x1b[0;37;40mx\x1b[0m", true},
+        HandBackCase{"ColoursResetShort", "\x1b[1;31mx\x1b[m", true},
+        HandBackCase{"ColoursLeftSet", "\x1b[0mx\x1b[0;37;40m", false},
+        HandBackCase{"ExtendedColourZeroIsNoReset", "\x1b[38;5;0m", false},
+        HandBackCase{"ResetThenColourInOneSequence", "\x1b[1m\x1b[0;7m", false},
+        HandBackCase{"FullReset", "\x1b[?1000h\x1b[31m\x1b" "c", true},
+        HandBackCase{"CutSequenceThenResets", "\x1b[0;3\x1b[?1000l\x1b[0m", true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -173,14 +173,7 @@ TEST_P(JobControl, StopHandsTheTerminalBackAndContinueTakesItAgain) {
 
     ASSERT_TRUE(session.wait_for_text("[stopped]", std::chrono::seconds(10)));
     const e2e::Screen stopped = session.screen();
-    const termios modes = session.terminal_modes();
-    const termios found = e2e::fresh_pty_modes();
-    EXPECT_EQ(modes.c_lflag, found.c_lflag);
-    EXPECT_EQ(modes.c_iflag, found.c_iflag);
-    EXPECT_FALSE(stopped.mouse_reporting);
-    EXPECT_EQ(stopped.pen_fg, e2e::Colour::terminal_default());
-    EXPECT_EQ(stopped.pen_bg, e2e::Colour::terminal_default());
-    EXPECT_TRUE(stopped.cursor_visible);
+    EXPECT_TRUE(e2e::handed_back_as_found(e2e::fresh_pty_modes(), session.terminal_modes(), session.output(), stopped));
     const std::string& sent = session.output();
     EXPECT_GT(sent.rfind("\x1b[?1036r"), sent.rfind("\x1b[?1036h")) << "Alt mode restored";
     EXPECT_LT(renamed(), 3000);

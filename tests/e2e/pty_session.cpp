@@ -465,6 +465,10 @@ bool Session::wait_for_end(std::chrono::milliseconds timeout) {
     }
 }
 
+void Session::pump(std::chrono::milliseconds wait) {
+    if (!state_->master_closed) state_->pump(wait);
+}
+
 std::size_t Session::unread() const {
     int count = 0;
     if (state_->master_closed || ioctl(state_->master, FIONREAD, &count) != 0) return 0;

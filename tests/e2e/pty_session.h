@@ -137,6 +137,8 @@ public:
     bool wait_for_end(std::chrono::milliseconds timeout);
     // Bytes the program has written that nobody has read from the terminal yet.
     std::size_t unread() const;
+    // Feeds what the program writes within `wait` to the emulator, without looking at the screen.
+    void pump(std::chrono::milliseconds wait);
     // Pumps the program's output into the emulator until `condition` holds, the program ends,
     // or `timeout` passes; true when the condition held.
     bool wait_until(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout);

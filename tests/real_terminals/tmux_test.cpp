@@ -134,20 +134,15 @@ TEST_P(TmuxFailureBox, AnswerPutsTheScreenBackAndTheReportFollowsWhole) {
     EXPECT_EQ(screen.cell(header, 0).bg, kBlack);
 }
 
-// Disabled until the box's put-back keeps the default colours and reports are written in them.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Tmux, TmuxFailureBox,
-                         ::testing::Values(BoxAnswer{"Enter", "Enter", 1,
-                                                     {"Error BASE/1110  Argument error: SUBSTR",
-                                                      "Called from SUBSTR(0)", "Called from MAIN(59)  [after]"}}),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-// Disabled until a cancel while the box waits puts the screen back before it writes its report.
-INSTANTIATE_TEST_SUITE_P(DISABLED_TmuxCancelInTheBox, TmuxFailureBox,
-                         ::testing::Values(BoxAnswer{"AltC", "M-c", 0,
-                                                     {"Cancelled at: ALERT (0) in frame", "DEFERROR (0) in frame",
-                                                      "(b)ERRORSYS (0) in frame", "SUBSTR (0)",
-                                                      "MAIN (59) in fotoren", "[after]"}}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Tmux, TmuxFailureBox,
+    ::testing::Values(BoxAnswer{"Enter", "Enter", 1,
+                                {"Error BASE/1110  Argument error: SUBSTR", "Called from SUBSTR(0)",
+                                 "Called from MAIN(59)  [after]"}},
+                      BoxAnswer{"AltC", "M-c", 0,
+                                {"Cancelled at: ALERT (0) in frame", "DEFERROR (0) in frame",
+                                 "(b)ERRORSYS (0) in frame", "SUBSTR (0)", "MAIN (59) in fotoren", "[after]"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct CancelKey {
     const char* label;
@@ -176,8 +171,7 @@ TEST_P(TmuxCancel, CancelsALongRunWithTheReportInDefaultColours) {
     EXPECT_LT(done, 3000);
 }
 
-// Disabled until the cancel report is written in the default colours.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Tmux, TmuxCancel,
+INSTANTIATE_TEST_SUITE_P(Tmux, TmuxCancel,
                          ::testing::Values(CancelKey{"AltC", "M-c"}, CancelKey{"CtrlBackslash", "C-\\"}),
                          [](const auto& info) { return std::string(info.param.label); });
 

@@ -1,9 +1,10 @@
 // The signals suite: the real program in a pseudo-terminal, hit at random moments by every
 // catchable signal whose default action ends a process (real-time ones included), by the
-// interrupts, by storms of window-size changes during the run and while the failure box waits,
-// with output the terminal stopped reading, and in its first milliseconds. After every run the
-// terminal must be handed back as found, the exit status be the documented one, and every
-// picture keep its old name or carry its new one. FOTOREN_SEEDS sets the number of seeds.
+// interrupts, the job-control stops and the broken pipe, by storms of window-size changes during
+// the run and while the failure box waits, with output the terminal stopped reading, and in its
+// first milliseconds. After every run the terminal must be handed back as found, the exit status
+// be the documented one, and every picture keep its old name or carry its new one.
+// FOTOREN_SEEDS sets the number of seeds.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -36,8 +38,15 @@ constexpr const char* kFailureReport =
     "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ";
 constexpr const char* kCancelled = "\r\nCancelled at: ";
 constexpr const char* kCancelledInTheBox = "\r\nCancelled at: ALERT (0) in frame\r\n";
-// Enough lines that the terminal's buffers fill up long before the run ends.
-constexpr int kPicturesToBlock = 1100;
+constexpr const char* kMouseReportingOff = "\x1b[?1000l";
+constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kCursorQuery = "\x1b[6n";
+// Enough long names that the terminal's buffers fill up long before the run ends (each is
+// printed twice; 400 give some 140 KiB), more than 1,073 of them now and then, for a second key poll.
+constexpr int kPicturesToBlock = 400;
+constexpr std::size_t kLongNamePadding = 150;
+// Unread output that only the run itself writes (the terminal tells at most 4095 bytes of it).
+constexpr std::size_t kBlockedOutput = 4000;
 
 int seed_count() {
     const char* seeds = std::getenv("FOTOREN_SEEDS");
@@ -59,6 +68,8 @@ enum class Role {
     crash,      // the same through the crash report (and the failure log)
     interrupt,  // cancels the run, as Ctrl+Break does
     ignored,    // the broken pipe
+    stop,       // hands the terminal back, stops, takes it again on continuing; where the stop is
+                // discarded (this process group has no shell to continue it) at once
 };
 
 struct Signal {
@@ -77,6 +88,7 @@ Signal random_signal(std::mt19937& random) {
                                             SIGXFSZ, SIGABRT, SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,    SIGSTKFLT};
     static const std::vector<int> crash = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
     static const std::vector<int> interrupt = {SIGINT, SIGQUIT};
+    static const std::vector<int> stop = {SIGTSTP, SIGTTIN, SIGTTOU};
     const int kind = pick(random, 20);
     if (kind < 7) return {pick_of(random, ending), Role::ending};
     if (kind < 12) return {SIGRTMIN + pick(random, SIGRTMAX - SIGRTMIN + 1), Role::ending};
@@ -86,8 +98,9 @@ Signal random_signal(std::mt19937& random) {
 #else
     if (kind < 14) return {pick_of(random, crash), Role::crash};
 #endif
-    if (kind < 18) return {pick_of(random, interrupt), Role::interrupt};
-    return {SIGPIPE, Role::ignored};
+    if (kind < 17) return {pick_of(random, interrupt), Role::interrupt};
+    if (kind < 18) return {SIGPIPE, Role::ignored};
+    return {pick_of(random, stop), Role::stop};
 }
 
 // The process's state letter from /proc (R, S, D, T, Z...), or 0 when it is gone.
@@ -202,19 +215,23 @@ public:
         for (int n = 1 + pick(random_, 25); n > 0; --n) {
             const auto [rows, cols] = size();
             session.resize(rows, cols);
-            if (pick(random_, 3) == 0) session.wait_until([](const e2e::Screen&) { return false; }, std::chrono::milliseconds(pick(random_, 4)));
+            if (pick(random_, 3) == 0) session.pump(std::chrono::milliseconds(pick(random_, 4)));
         }
     }
 
-    // Pumps until `done` holds (or the time is up), with bursts at random moments when `stormy`.
+    // Pumps until `done` holds (or the time is up), with bursts at random moments of its first
+    // second when `stormy`.
     bool pump_until(Session& session, const std::function<bool()>& done, bool stormy, std::chrono::milliseconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
+        const auto start = std::chrono::steady_clock::now(), until = start + limit;
         while (!done()) {
-            if (std::chrono::steady_clock::now() >= until) return false;
-            if (stormy && pick(random_, 4) == 0) burst(session);
-            if (!session.wait_until([&](const e2e::Screen&) { return done(); }, std::chrono::milliseconds(1 + pick(random_, 5))) &&
-                ended(session))
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until) return false;
+            if (stormy && now - start < 1s && pick(random_, 4) == 0) burst(session);
+            session.pump(std::chrono::milliseconds(1 + pick(random_, 5)));
+            if (ended(session)) {
+                session.pump(50ms);  // what is still on its way
                 return done();
+            }
         }
         return true;
     }
@@ -248,13 +265,13 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
     e2e::TempDir dir;
 
     std::vector<std::string> pictures;
-    const int count = moment == Moment::blocked ? kPicturesToBlock + pick(random, 400)
+    const int count = moment == Moment::blocked ? kPicturesToBlock + pick(random, 900)
                       : moment == Moment::box   ? pick(random, 20)
                                                 : pick(random, moment == Moment::early ? 30 : 300);
     for (int i = 0; i < count; ++i) {
         char name[64];
-        std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
-        pictures.push_back(name);
+        std::snprintf(name, sizeof name, "P_%06d_X%06d", i, i);
+        pictures.push_back(name + std::string(moment == Moment::blocked ? kLongNamePadding : 0, 'p') + ".JPG");
     }
     if (moment == Moment::box) pictures.insert(pictures.end(), kBoxPictures.begin(), kBoxPictures.end());
     for (const std::string& picture : pictures) dir.write(picture, picture);
@@ -285,7 +302,7 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                  (stormy ? ", resize storms" : ""));
 
     Allowed allowed;
-    bool delivered = false;
+    bool delivered = false, handed_back_before = false;
     Session session(options);
     switch (moment) {
         case Moment::early: {
@@ -310,6 +327,9 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                 std::this_thread::sleep_for(1ms);
             ASSERT_TRUE(state == 'T' || state == 'Z') << "the program does not stop: " << state;
             if (state == 'T') {
+                // Mouse reporting goes off only when the terminal is handed back at the end.
+                session.pump(0ms);
+                handed_back_before = session.output().find(kMouseReportingOff) != std::string::npos;
                 if (stormy) storms.burst(session);
                 delivered = session.send_signal(signal.number);
             }
@@ -318,9 +338,12 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
         }
         case Moment::blocked: {
             // Nothing is read: the program takes the report typed ahead as its cursor's, fills
-            // the terminal's buffers and hangs in a write.
+            // the terminal's buffers and hangs in a write. That much output comes from the run,
+            // so from a program that has taken the terminal and its signals.
+            const auto until = std::chrono::steady_clock::now() + 10s;
             std::size_t before = session.unread();
-            for (int still = 0; still < 3 && !ended(session);) {
+            for (int still = 0; (still < 3 || before < kBlockedOutput) && !ended(session);) {
+                ASSERT_LT(std::chrono::steady_clock::now(), until) << "no output comes";
                 std::this_thread::sleep_for(20ms);
                 const std::size_t now = session.unread();
                 still = now == before ? still + 1 : 0;
@@ -334,13 +357,27 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             break;
         }
         case Moment::box: {
-            ASSERT_TRUE(storms.pump_until(
-                session, [&] { return session.output().find("Quit") != std::string::npos; }, stormy, 10s))
-                << "no failure box";
+            // The cursor hidden for the box, or its button's name (unless the window cuts it or
+            // only part of it changed); or else a program that has gone quiet, which the run
+            // before the box never does for that long.
+            std::size_t sent = 0;
+            auto quiet_since = std::chrono::steady_clock::now();
+            ASSERT_TRUE(storms.pump_until(session, [&] {
+                const std::string& output = session.output();
+                if (output.find(kHideCursor) != std::string::npos || output.find("Quit") != std::string::npos) return true;
+                const auto now = std::chrono::steady_clock::now();
+                if (output.size() != sent) {
+                    sent = output.size();
+                    quiet_since = now;
+                }
+                // Output after the cursor query comes from the run, so past the first key poll.
+                const std::size_t query = output.find(kCursorQuery);
+                return query != std::string::npos && sent > query + std::strlen(kCursorQuery) && now - quiet_since > 200ms;
+            }, stormy, 10s)) << "no failure box";
             if (stormy) storms.burst(session);
-            session.wait_until([](const e2e::Screen&) { return false; }, std::chrono::milliseconds(pick(random, 30)));
+            session.pump(std::chrono::milliseconds(pick(random, 30)));
             if (signalled) delivered = session.send_signal(signal.number);
-            if (!signalled || signal.role == Role::ignored) {
+            if (!signalled || signal.role == Role::ignored || signal.role == Role::stop) {
                 // An answer (the letter works in the box and in its one-line form) or Alt+C.
                 static const std::vector<std::string> keys = {"q", "Q", "\x1b" "c", "\x1b" "C"};
                 const std::string& key = pick_of(random, keys);
@@ -365,12 +402,16 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                 } else {
                     allowed.completed = allowed.cancelled = true;
                 }
-                // Before the program takes the signal, its default action ends it.
-                if (moment == Moment::early) allowed.killed_by = signal.number;
+                // Before the program takes the signal, and once it has handed the terminal
+                // back, the signal's default action ends it.
+                if (moment == Moment::early || handed_back_before) allowed.killed_by = signal.number;
                 break;
             case Role::ignored:
                 if (moment != Moment::box) allowed.completed = true;
                 if (moment == Moment::early) allowed.killed_by = signal.number;
+                break;
+            case Role::stop:
+                if (moment != Moment::box) allowed.completed = true;
                 break;
         }
     } else if (moment != Moment::box) {

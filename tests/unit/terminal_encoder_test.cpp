@@ -48,6 +48,12 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
          [](TerminalEncoder& e) { put(e, 2, 3, u"a"); put(e, 2, 4, u"b"); put(e, 2, 5, u"c", 0x4F); },
          "\x1b[0;37;40mab\x1b[0;97;41mc"},
         {"bright white on blue", [](TerminalEncoder& e) { put(e, 2, 3, u"x", 0x1F); }, "\x1b[0;97;44mx"},
+        {"a blank never written comes in the terminal's own colours",
+         [](TerminalEncoder& e) {
+             const DeviceCell own[] = {{u' ', 7, true}, {u' ', 7, true}, {u'a', 7}};
+             e.put(2, 3, own, 3);
+         },
+         "\x1b[0m  \x1b[0;37;40ma"},
         {"yellow on cyan: console bits turned into ANSI order", [](TerminalEncoder& e) { put(e, 2, 3, u"x", 0x36); },
          "\x1b[0;33;46mx"},
         {"forward one step", [](TerminalEncoder& e) { put(e, 2, 4, u"x"); }, "\x1b[C\x1b[0;37;40mx"},
@@ -70,6 +76,9 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
         {"hide and show the cursor",
          [](TerminalEncoder& e) { e.set_cursor_visible(false); e.set_cursor_visible(true); }, "\x1b[?25l\x1b[?25h"},
         {"bell", [](TerminalEncoder& e) { e.beep(); }, "\a"},
+        {"colours reset for a stream write are set again at the next put",
+         [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.reset_colours(); put(e, 2, 4, u"b"); },
+         "\x1b[0;37;40ma\x1b[0m\x1b[0;37;40mb"},
         // Others wrote to the terminal meanwhile (a stop and a continue): nothing is relied on.
         {"after losing track the cursor is placed absolutely and the colour set again",
          [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.clear(); e.lose_track(); put(e, 2, 4, u"b"); },

@@ -37,7 +37,8 @@ struct Fixture {
         for (int r = 0; r < writer->rows(); ++r)
             for (int c = 0; c < writer->cols(); ++c) {
                 const console::Cell& cell = writer->cell(r, c);
-                ASSERT_EQ(device->at(r, c), (console::DeviceCell{text::cell_from_byte(cell.byte), cell.colour}))
+                ASSERT_EQ(device->at(r, c),
+                          (console::DeviceCell{text::cell_from_byte(cell.byte), cell.colour, cell.default_colours}))
                     << r << "," << c;
             }
     }
@@ -327,26 +328,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterRing, testing::Values(
 struct SyncCase {
     const char* name;
     std::function<void(Writer&)> sync;
+    bool shown = true;
 };
 
 TEST(WriterDeferred, WritesReachTheDeviceAtASyncPointOnly) {
     const SyncCase cases[] = {
         {"show", [](Writer& w) { w.show(); }},
-        {"refresh", [](Writer& w) { w.refresh(); }},
         {"stream bracket", [](Writer& w) { w.begin_stream(); }},
-        {"show while a box is batched waits", [](Writer& w) { w.set_batching(1); w.show(); }},
+        {"show while a box is batched waits", [](Writer& w) { const Writer::Batch batch(w); w.show(); }, false},
+        {"show once the batch ended", [](Writer& w) { { const Writer::Batch batch(w); w.show(); } w.show(); }},
     };
     for (const SyncCase& c : cases) {
         Fixture f(3, 10);
         f.writer->set_deferred(true);
         f.writer->write("ab\r\ncd");
-        f.writer->flush();
         EXPECT_TRUE(f.device->puts_.empty()) << c.name;
         EXPECT_EQ(f.device->writes_, 0) << c.name;
         c.sync(*f.writer);
-        const bool shown = f.writer->batching() == 0;
-        EXPECT_EQ(f.device->row_text(1), shown ? u"cd        " : u"          ") << c.name;
-        EXPECT_EQ(f.device->writes_, shown ? 1 : 0) << c.name;
+        EXPECT_EQ(f.device->row_text(1), c.shown ? u"cd        " : u"          ") << c.name;
+        EXPECT_EQ(f.device->writes_, c.shown ? 1 : 0) << c.name;
     }
 }
 
@@ -412,14 +412,14 @@ public:
     explicit TestBox(Writer& writer) : writer_(writer) {
         writer_.set_overlay(this);
         draw();
-        writer_.refresh();
+        writer_.show();
     }
     ~TestBox() { writer_.set_overlay(nullptr); }
 
     void close() {
         writer_.set_overlay(nullptr);
         take_away();
-        writer_.refresh();
+        writer_.show();
     }
     void take_away() override {
         taken_away_at.push_back({writer_.rows(), writer_.cols()});
@@ -443,7 +443,7 @@ private:
         saved_ = writer_.copy_out(area_);
         cursor_ = writer_.cursor();
         for (int r = area_.top; r <= area_.bottom; ++r)
-            writer_.put_text(r, area_.left, std::string(static_cast<std::size_t>(area_.width()), '#'), 0x4F, true);
+            writer_.put_text(r, area_.left, std::string(static_cast<std::size_t>(area_.width()), '#'), 0x4F);
         drawn_ = true;
     }
 
@@ -459,10 +459,10 @@ void fill_rows(Fixture& f) {
     f.writer->move_cursor({0, 0});
     for (int r = 0; r < f.writer->rows(); ++r) {
         const std::string row(static_cast<std::size_t>(f.writer->cols()), static_cast<char>('a' + r % 26));
-        f.writer->put_text(r, 0, row, Writer::kColour, false);
+        f.writer->put_text(r, 0, row, Writer::kColour);
     }
     f.writer->move_cursor({f.writer->rows() - 1, 0});
-    f.writer->refresh();
+    f.writer->show();
 }
 
 int box_cells(const Writer& w) {
@@ -521,6 +521,42 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterBoxResize, testing::Values(
     ResizeCase{"SameSizeAgain", {{10, 20}, {10, 20}}}),
     [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
 
+// On a console that cannot be read, what the box covered and the program never wrote comes
+// back as the console shows a blank: in its own colours, not in the run's.
+TEST(WriterBox, UnwrittenCellsComeBackInTheConsolesOwnColours) {
+    auto owned = std::make_unique<RecordingDevice>(6, 8, Point{0, 0});
+    RecordingDevice* device = owned.get();
+    device->read_back_ = console::Device::ReadBack::unknown;
+    Writer writer(std::move(owned));
+    writer.write("\r\n\r\nab");  // row 2, columns 0 and 1
+    {
+        TestBox box(writer);  // rows 2 and 3, columns 2 to 5
+        box.close();
+    }
+    for (int c = 2; c <= 5; ++c) {
+        EXPECT_EQ(device->at(2, c), (console::DeviceCell{u' ', 7, true})) << c;
+        EXPECT_EQ(device->at(3, c), (console::DeviceCell{u' ', 7, true})) << c;
+    }
+    EXPECT_EQ(device->at(2, 1), (console::DeviceCell{u'b', 7}));
+}
+
+// A report written to a stream while the box is up comes after the screen is put back, and the
+// box is gone for good: a later size change does not bring it back.
+TEST(WriterBox, AStreamWriteTakesTheBoxAwayFirst) {
+    Fixture f(9, 12);
+    fill_rows(f);
+    TestBox box(*f.writer);
+    f.writer->begin_stream();
+    for (int r = 0; r < 9; ++r) EXPECT_EQ(f.device->row_text(r).find(u'#'), std::u16string::npos) << r;
+    f.writer->end_stream();
+    f.device->resize(7, 12);
+    Point mouse;
+    f.writer->read_key(mouse);
+    EXPECT_TRUE(box.laid_out_at.empty());
+    EXPECT_EQ(box_cells(*f.writer), 0);
+    f.expect_device_matches_model();
+}
+
 // A rectangle reaching past the model is copied out as blanks there and put back only where
 // it lies inside, never into a neighbouring row.
 TEST(WriterBox, CopyOutAndBackClipToTheModel) {
@@ -532,9 +568,9 @@ TEST(WriterBox, CopyOutAndBackClipToTheModel) {
     EXPECT_EQ(saved[0].byte, 'c');
     EXPECT_EQ(saved[3].byte, ' ');
     EXPECT_EQ(saved[12].byte, ' ');
-    f.writer->copy_back(area, std::vector<console::Cell>(24, console::Cell{'X', 7, false}));
-    f.writer->copy_back(console::Rect{-1, -2, 0, 1}, std::vector<console::Cell>(8, console::Cell{'Y', 7, false}));
-    f.writer->refresh();
+    f.writer->copy_back(area, std::vector<console::Cell>(24, console::Cell{'X', 7}));
+    f.writer->copy_back(console::Rect{-1, -2, 0, 1}, std::vector<console::Cell>(8, console::Cell{'Y', 7}));
+    f.writer->show();
     EXPECT_EQ(f.model_row(0), "YYaaaaaaaa");
     EXPECT_EQ(f.model_row(1), "bbbbbbbbbb");
     EXPECT_EQ(f.model_row(2), "cccccccXXX");
@@ -549,7 +585,7 @@ TEST(WriterRelease, HandsTheConsoleBackAndIgnoresLaterWrites) {
     f.writer->release();
     EXPECT_TRUE(released);
     f.writer->write("ignored");  // the device is gone; nothing happens
-    f.writer->flush();
+    f.writer->show();
 }
 
 }  // namespace

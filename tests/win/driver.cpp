@@ -46,6 +46,7 @@ struct Case {
     std::vector<std::pair<std::wstring, std::wstring>> env;
     std::vector<INPUT_RECORD> input;
     std::wstring wait_for;
+    SHORT resized_cols = 0, resized_rows = 0;  // another program's size for the buffer, once waited for
     std::vector<INPUT_RECORD> later;
 };
 
@@ -189,6 +190,15 @@ Outcome run(const Case& c, const std::wstring& command, FILE* dumps) {
         Case snapshot = c;
         snapshot.name += L"@" + c.wait_for;
         dump(console.get(), snapshot, Outcome{}, dumps);
+        if (c.resized_cols > 0) {
+            // As another program would: the window first, so that it fits the smaller buffer.
+            SMALL_RECT window{0, 0, static_cast<SHORT>(c.resized_cols - 1), static_cast<SHORT>(c.resized_rows - 1)};
+            SetConsoleWindowInfo(console.get(), TRUE, &window);
+            SetConsoleScreenBufferSize(console.get(), COORD{c.resized_cols, c.resized_rows});
+            Sleep(500);
+            snapshot.name = c.name + L"@resized";
+            dump(console.get(), snapshot, Outcome{}, dumps);
+        }
         DWORD written = 0;
         if (!c.later.empty())
             WriteConsoleInputW(input.get(), c.later.data(), static_cast<DWORD>(c.later.size()), &written);
@@ -296,6 +306,9 @@ int main() {
             current.later.push_back(input_record(kind, line));
         } else if (word == L"waitfor") {
             current.wait_for = line;
+        } else if (word == L"resize") {
+            current.resized_cols = number(line);
+            current.resized_rows = number(line);
         } else if (word == L"run") {
             prepare_console(console.get(), current);
             Outcome outcome = run(current, line, out_file.get());

@@ -89,6 +89,9 @@ const std::vector<WineCase>& wine_cases() {
                  later += "then " + kAltC.substr(at, end - at + 1);
              return later;
          }(), "fault_program.exe lose"},
+        // Another program makes the buffer smaller while the box waits.
+        {"fault_buffer_resized", kThreePictures, {},
+         "stderr @\\err.txt\nwaitfor Quit\nresize 60 20\n" + kEnterLater, "fault_program.exe lose"},
         // A crash in a tall buffer: the crash filter hands the console back as found.
         {"crash_hands_back", {}, {}, "size 80 300\nwindow 120 25\ncursor 130 0\n",
          "crash_program.exe access-violation @"},
@@ -571,6 +574,25 @@ TEST_F(WineRun, fault_tall_buffer) {
     EXPECT_EQ(box.cells(150, 36, 6), " Quit ");
     EXPECT_EQ(dump().exit_code, 1);
     EXPECT_EQ(read_file(case_folder("fault_tall_buffer") / "err.txt"), kSubstrReport);
+}
+
+// The box is laid out again for the smaller buffer (its frame from row 7, column 7), and when it
+// closes nothing of it is left.
+TEST_F(WineRun, fault_buffer_resized) {
+    const ConsoleDump& resized = box_of("fault_buffer_resized", "resized");
+    EXPECT_EQ(resized.rows, 20);
+    EXPECT_EQ(resized.cols, 60);
+    EXPECT_EQ(resized.cells(7, 7, 1), "┌");
+    int corners = 0;
+    for (int r = 0; r < resized.rows; ++r) corners += resized.row(r).find("┌") != std::string::npos;
+    EXPECT_EQ(corners, 1);
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 1);
+    EXPECT_EQ(read_file(case_folder("fault_buffer_resized") / "err.txt"), kSubstrReport);
+    for (int r = 0; r < d.rows; ++r) {
+        EXPECT_EQ(d.row(r).find("Quit"), std::string::npos) << r;
+        EXPECT_EQ(d.row(r).find("┌"), std::string::npos) << r;
+    }
 }
 
 TEST_F(WineRun, fault_cancel) {
