@@ -76,7 +76,9 @@ XTerminal::XTerminal(const XDisplay& display, const std::string& program, const 
     : display_(display), terminal_(terminal_command(program, command), with_display(environment, display)) {}
 
 bool XTerminal::wait_for_window(std::chrono::milliseconds limit) {
-    if (!wait_until([&] { return display_.has_window_of(terminal_.pid()); }, limit)) return false;
+    const bool shown = wait_until(
+        [&] { return !terminal_.running() || display_.has_window_of(terminal_.pid()); }, limit);
+    if (!shown || !terminal_.running()) return false;
     display_.move_pointer(100, 100);
     return true;
 }

@@ -34,7 +34,8 @@ public:
     XTerminal(const XDisplay& display, const std::string& program, const std::vector<std::string>& command,
               const Environment& environment);
     // Whether its window came up within the time (the very first start may build the font
-    // cache); the pointer is then moved onto it, so that typed keys go to it.
+    // cache), false at once when the program ended; the pointer is then moved onto it, so that
+    // typed keys go to it.
     bool wait_for_window(std::chrono::milliseconds limit = 30s);
 
 private:

@@ -43,10 +43,10 @@ protected:
     // Waits for the file `name` of the script, then types `keys`.
     void type_when_ready(const std::string& name, const std::string& keys) const {
         ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(scratch_file(name)); }, 10s)) << name;
-        display.type_keys(keys);
+        display->type_keys(keys);
     }
 
-    XDisplay display;
+    std::unique_ptr<XDisplay> display = std::make_unique<XDisplay>();
     e2e::TempDir pictures, scratch;
 };
 
@@ -54,10 +54,18 @@ protected:
 // renames later, at statement 61.
 TEST_P(XTerminalCancel, CancelsALongRunAndLeavesAltCAsFound) {
     make_pictures(pictures, 3000);
-    XTerminal terminal(display, GetParam().terminal, {"sh", "-c", kScript},
-                       {"LC_ALL=C.UTF-8", "SCRATCH=" + scratch.path().string(),
-                        "PICTURES=" + pictures.path().string(), "HOLD=" HOLD_FIRST_RENAME, "FOTOREN=" FOTOREN_BINARY});
-    ASSERT_TRUE(terminal.wait_for_window());
+    // Now and then a terminal started beside others cannot open the display and ends at once:
+    // it is started again, on a display of its own.
+    std::unique_ptr<XTerminal> terminal;
+    for (int attempt = 0; attempt < 3 && !terminal; ++attempt) {
+        if (attempt > 0) display = std::make_unique<XDisplay>();
+        terminal = std::make_unique<XTerminal>(
+            *display, GetParam().terminal, std::vector<std::string>{"sh", "-c", kScript},
+            Environment{"LC_ALL=C.UTF-8", "SCRATCH=" + scratch.path().string(), "PICTURES=" + pictures.path().string(),
+                        "HOLD=" HOLD_FIRST_RENAME, "FOTOREN=" FOTOREN_BINARY});
+        if (!terminal->wait_for_window()) terminal.reset();
+    }
+    ASSERT_TRUE(terminal) << "no terminal window on the display";
 
     type_when_ready("ready-before", "alt+c");
     const std::string before = wait_for_line(scratch_file("before"));
