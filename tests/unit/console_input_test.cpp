@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/key_codes.h"
+#include "console_events.h"
 
 namespace {
 
@@ -13,32 +14,10 @@ using console::ConsoleEventKind;
 using console::Point;
 namespace key = console::key;
 namespace ck = console::control_key;
+using test_events::key_down;
+using test_events::key_up;
+using test_events::mouse;
 namespace me = console::mouse_event;
-
-ConsoleEvent key_down(std::uint16_t virtual_key, char16_t character, std::uint32_t control_keys = 0) {
-    ConsoleEvent event;
-    event.kind = ConsoleEventKind::key;
-    event.key_down = true;
-    event.virtual_key = virtual_key;
-    event.character = character;
-    event.control_keys = control_keys;
-    return event;
-}
-
-ConsoleEvent key_up(std::uint16_t virtual_key, char16_t character) {
-    ConsoleEvent event = key_down(virtual_key, character);
-    event.key_down = false;
-    return event;
-}
-
-ConsoleEvent mouse(Point position, std::uint32_t buttons, std::uint32_t flags = 0) {
-    ConsoleEvent event;
-    event.kind = ConsoleEventKind::mouse;
-    event.position = position;
-    event.buttons = buttons;
-    event.mouse_flags = flags;
-    return event;
-}
 
 // Virtual key codes.
 constexpr std::uint16_t kReturn = 0x0D, kShift = 0x10, kControl = 0x11, kMenu = 0x12, kPause = 0x13,

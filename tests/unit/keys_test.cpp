@@ -9,6 +9,7 @@
 
 #include "console/console_input.h"
 #include "console/key_decoder.h"
+#include "console_events.h"
 
 namespace {
 
@@ -17,28 +18,11 @@ using console::ConsoleEventKind;
 using console::KeyDecoder;
 using console::Point;
 namespace ck = console::control_key;
+using test_events::key_down;
+using test_events::mouse;
 namespace me = console::mouse_event;
 
 #define ESC "\x1b"
-
-ConsoleEvent key_down(std::uint16_t virtual_key, char16_t character = 0, std::uint32_t control_keys = 0) {
-    ConsoleEvent event;
-    event.kind = ConsoleEventKind::key;
-    event.key_down = true;
-    event.virtual_key = virtual_key;
-    event.character = character;
-    event.control_keys = control_keys;
-    return event;
-}
-
-ConsoleEvent mouse(Point position, std::uint32_t buttons, std::uint32_t flags = 0) {
-    ConsoleEvent event;
-    event.kind = ConsoleEventKind::mouse;
-    event.position = position;
-    event.buttons = buttons;
-    event.mouse_flags = flags;
-    return event;
-}
 
 constexpr std::uint32_t kShift = ck::shift, kCtrl = ck::left_ctrl, kAlt = ck::left_alt;
 
