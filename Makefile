@@ -91,20 +91,22 @@ test-sanitize: deps
 	@$(MAKE) fuzz
 
 # Each fuzz target under AddressSanitizer and UndefinedBehaviorSanitizer for FUZZ_SECONDS, in
-# a clang build directory of its own: first on the kept inputs (tests/fuzz/corpus and
-# regressions), then on new ones, which go to $(BUILD_FUZZ)/corpus-TARGET. An input that makes
-# a target fail is left as $(BUILD_FUZZ)/TARGET-crash-...; keep it under tests/fuzz/regressions.
+# a clang build directory of its own: first on the kept inputs (tests/fuzz/corpus, and
+# tests/fuzz/regressions where there are any), then on new ones, which go to
+# $(BUILD_FUZZ)/corpus-TARGET. An input that makes a target fail is left as
+# $(BUILD_FUZZ)/TARGET-crash-...; keep it under tests/fuzz/regressions/TARGET.
 fuzz: deps deps-fuzz
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DFOTOREN_SANITIZE=ON -DFOTOREN_FUZZ=ON >/dev/null
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD_FUZZ)/corpus-$$target && \
+	  regressions=tests/fuzz/regressions/$$target && { [ -d $$regressions ] || regressions=; } && \
 	  echo "fuzzing $$target for $(FUZZ_SECONDS) s" && \
 	  $(SANITIZER_OPTIONS) $(BUILD_FUZZ)/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) \
 	    -max_len=1024 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
 	    -artifact_prefix=$(BUILD_FUZZ)/$$target- $(BUILD_FUZZ)/corpus-$$target \
-	    tests/fuzz/corpus/$$target tests/fuzz/regressions/$$target || exit 1; \
+	    tests/fuzz/corpus/$$target $$regressions || exit 1; \
 	done
 
 # The no-loss suite, the writer against the emulator and the signals suite with many more seeds
