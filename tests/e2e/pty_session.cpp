@@ -559,6 +559,13 @@ termios fresh_pty_modes() {
 
 Result run(Options options) { return Session(std::move(options)).finish(); }
 
+std::size_t count_announced(std::string_view output) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find("->", 1); at != std::string_view::npos; at = output.find("->", at + 1))
+        if (output[at - 1] != '-') ++count;
+    return count;
+}
+
 std::size_t whole_utf8_length(std::string_view bytes) {
     // The last lead byte among the final three, and whether its sequence is complete.
     for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {

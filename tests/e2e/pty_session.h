@@ -164,6 +164,10 @@ termios fresh_pty_modes();
 // Session(options).finish().
 Result run(Options options);
 
+// Renames the program announced in `output` so far: each one's line holds "->", which the
+// list's "----->" lines hold only behind another "-".
+std::size_t count_announced(std::string_view output);
+
 // How much of `bytes` ends on a whole UTF-8 sequence: all of it, less a sequence cut off at its
 // end. libvterm (0.1.4) misreads a character whose bytes come in two writes, so it is fed whole
 // characters only.

@@ -25,15 +25,6 @@ int seed_count() {
     return seeds && std::atoi(seeds) > 0 ? std::atoi(seeds) : kSeedsInTheSuite;
 }
 
-// Renames announced so far: each one's line holds "->", which the list's "----->" lines
-// hold only behind another "-".
-std::size_t count_announced(const std::string& output) {
-    std::size_t count = 0;
-    for (std::size_t at = output.find("->", 1); at != std::string::npos; at = output.find("->", at + 1))
-        if (output[at - 1] != '-') ++count;
-    return count;
-}
-
 int pick(std::mt19937& random, int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); }
 
 class NoLoss : public testing::TestWithParam<int> {};
@@ -66,7 +57,7 @@ TEST_P(NoLoss, EveryEntryKeepsItsOldNameOrGetsItsNewOne) {
         // After the announcement of a random rename (0: any moment of the start), a little later.
         const std::size_t announced = static_cast<std::size_t>(pick(random, 1 + static_cast<int>(before.size()) / 4));
         const auto later = std::chrono::milliseconds(pick(random, kMostDelayMs + 1));
-        session.wait_until([&](const e2e::Screen&) { return count_announced(session.output()) >= announced; },
+        session.wait_until([&](const e2e::Screen&) { return e2e::count_announced(session.output()) >= announced; },
                            std::chrono::seconds(10));
         session.wait_until([](const e2e::Screen&) { return false; }, later);
         conditions.killed = session.send_signal(SIGKILL);

@@ -240,15 +240,6 @@ private:
     std::mt19937& random_;
 };
 
-// Renames announced so far: each one's line holds "->", which the list's "----->" lines hold
-// only behind another "-".
-int count_announced(const std::string& output) {
-    int count = 0;
-    for (std::size_t at = output.find("->", 1); at != std::string::npos; at = output.find("->", at + 1))
-        if (output[at - 1] != '-') ++count;
-    return count;
-}
-
 class SignalsAndResizes : public testing::TestWithParam<int> {
 protected:
     // The signals that dump core must not leave a core file among the pictures.
@@ -312,8 +303,8 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             break;
         }
         case Moment::frozen: {
-            const int announced = pick(random, count + 1);
-            storms.pump_until(session, [&] { return count_announced(session.output()) >= announced; }, stormy, 10s);
+            const auto announced = static_cast<std::size_t>(pick(random, count + 1));
+            storms.pump_until(session, [&] { return e2e::count_announced(session.output()) >= announced; }, stormy, 10s);
             if (!signalled) {
                 if (stormy) storms.burst(session);
                 break;
