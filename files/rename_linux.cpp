@@ -1,7 +1,9 @@
 // Rename on Linux: renameat2 with RENAME_NOREPLACE; where the file system refuses the flag,
 // a hard link to the new name and then removal of the old one; where it refuses links too, the
 // new name reserved by an empty placeholder made with O_CREAT|O_EXCL and a rename over that.
-// None of them replaces an entry that was there before.
+// None of them replaces an entry that was there before. The placeholder has no permissions at
+// all, which tells it from an empty file of the user's should the process die before the rename
+// over it.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -48,7 +50,7 @@ bool links_refused(int error) { return error == EPERM || error == EOPNOTSUPP || 
 // 0, or the errno of the failure. The only entry the rename may replace is the placeholder just
 // made; if the rename fails, the placeholder goes again.
 int rename_over_placeholder(const char* from, const char* to) {
-    const int placeholder = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int placeholder = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
     if (placeholder < 0) return errno;
     close(placeholder);
     if (rename(from, to) != 0) {

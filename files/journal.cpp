@@ -1,0 +1,202 @@
+#include "files/journal.h"
+
+#include "files/journal_identity.h"
+#include "files/refused_names.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace files {
+
+namespace {
+
+constexpr std::string_view kVersionLine = "fotoren journal 1";
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 0x7F && byte != '\\') {
+            out += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::string> unescaped(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out += field[i];
+            continue;
+        }
+        if (i + 3 >= field.size() || field[i + 1] != 'x') return std::nullopt;
+        const int high = hex_digit(field[i + 2]), low = hex_digit(field[i + 3]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 3;
+    }
+    return out;
+}
+
+// The line's fields, split at single spaces.
+std::vector<std::string_view> fields_of(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t space = line.find(' ', start);
+        fields.push_back(line.substr(start, space - start));
+        if (space == std::string_view::npos) return fields;
+        start = space + 1;
+    }
+}
+
+// The value of a line "<key> <value>".
+std::optional<std::string> keyed(std::string_view line, std::string_view key) {
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ' ')
+        return std::nullopt;
+    return unescaped(line.substr(key.size() + 1));
+}
+
+std::optional<JournalEntry> entry_of(std::string_view line) {
+    const std::vector<std::string_view> fields = fields_of(line);
+    if (fields.size() != 4 || fields[0].empty() || fields[1].empty()) return std::nullopt;
+    const std::optional<std::string> old_name = unescaped(fields[2]), new_name = unescaped(fields[3]);
+    if (!old_name || !new_name || old_name->empty() || new_name->empty()) return std::nullopt;
+    return JournalEntry{std::string(fields[0]), fields[1] == "-" ? std::string() : std::string(fields[1]), *old_name,
+                        *new_name};
+}
+
+// 64-bit FNV-1a: a short, stable file name for a path of any length.
+std::uint64_t hash_of(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::string format_journal(const Journal& journal) {
+    std::string text;
+    text.reserve(64 + journal.entries.size() * 64);
+    text.append(kVersionLine).append("\ndirectory ").append(escaped(journal.directory));
+    text.append("\nidentity ").append(escaped(journal.directory_identity)).append("\n");
+    for (const JournalEntry& entry : journal.entries) {
+        text.append(entry.identity).append(" ");
+        text.append(entry.identity_at_new_name.empty() ? "-" : entry.identity_at_new_name).append(" ");
+        text.append(escaped(entry.old_name)).append(" ").append(escaped(entry.new_name)).append("\n");
+    }
+    return text;
+}
+
+std::optional<Journal> parse_journal(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) return std::nullopt;  // every line ends; a cut one is no journal
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() < 3 || lines[0] != kVersionLine) return std::nullopt;
+    Journal journal;
+    const std::optional<std::string> directory = keyed(lines[1], "directory");
+    const std::optional<std::string> identity = keyed(lines[2], "identity");
+    if (!directory || !identity) return std::nullopt;
+    journal.directory = *directory;
+    journal.directory_identity = *identity;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        std::optional<JournalEntry> entry = entry_of(lines[i]);
+        if (!entry) return std::nullopt;
+        journal.entries.push_back(std::move(*entry));
+    }
+    return journal;
+}
+
+std::filesystem::path journal_path(const std::filesystem::path& directory) {
+    const std::filesystem::path folder = journal_folder();
+    if (folder.empty()) return {};
+    const std::u8string path = directory.u8string();
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.journal",
+                  static_cast<unsigned long long>(hash_of({reinterpret_cast<const char*>(path.data()), path.size()})));
+    return folder / name;
+}
+
+bool save_journal(const std::filesystem::path& path, const Journal& journal) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return false;
+    std::filesystem::path part = path;
+    part += ".new";
+    const std::string text = format_journal(journal);
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (out.fail()) {
+            std::filesystem::remove(part, error);
+            return false;
+        }
+    }
+    std::filesystem::rename(part, path, error);
+    if (!error) return true;
+    std::filesystem::remove(part, error);
+    return false;
+}
+
+std::filesystem::path current_directory() {
+    std::error_code error;
+    std::filesystem::path directory = std::filesystem::current_path(error);
+    if (error) return {};
+    std::filesystem::path resolved = std::filesystem::canonical(directory, error);
+    return error ? directory : resolved;
+}
+
+bool journal_renames(const std::vector<PlannedRename>& renames) {
+    const EntryIdentities identities;
+    Journal journal;
+    journal.entries.reserve(renames.size());
+    for (const PlannedRename& rename : renames) {
+        if (rename.new_name.empty() || refusal_of(rename.old_name) != 0) continue;
+        std::string identity = identities.of(rename.old_name);
+        if (identity.empty()) continue;
+        journal.entries.push_back(
+            JournalEntry{std::move(identity), identities.of(rename.new_name), rename.old_name, rename.new_name});
+    }
+    if (journal.entries.empty()) return true;
+    const std::filesystem::path directory = current_directory();
+    const std::filesystem::path path = directory.empty() ? directory : journal_path(directory);
+    if (path.empty() || identities.directory().empty()) return false;
+    const std::u8string bytes = directory.u8string();
+    journal.directory.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    journal.directory_identity = identities.directory();
+    return save_journal(path, journal);
+}
+
+std::optional<std::string> read_journal_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+}  // namespace files

@@ -1,0 +1,40 @@
+// Telling files apart for the journal: the identity of each entry of the current directory,
+// taken in one pass over the directory, as a listing takes it (no look at each file), so that
+// the journal costs a run almost nothing and the undo compares like with like.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/value.h"
+
+namespace files {
+
+class EntryIdentities {
+public:
+    EntryIdentities();  // one pass over the current directory
+    ~EntryIdentities();
+    EntryIdentities(const EntryIdentities&) = delete;
+    EntryIdentities& operator=(const EntryIdentities&) = delete;
+
+    // Of the directory itself; empty when it could not be read.
+    const std::string& directory() const;
+    // Of the entry named `name`; empty when there is none.
+    std::string of(const core::Text& name) const;
+    // Keeps the pass up to date with what the caller changed since.
+    void renamed(const core::Text& from, const core::Text& to);
+    void removed(const core::Text& name);
+
+private:
+    struct Entries;
+    std::unique_ptr<Entries> entries_;
+};
+
+// An empty regular file with no permissions at all: what the last fallback of a rename leaves
+// on the new name when the process dies between reserving it and renaming over it.
+bool is_placeholder(const core::Text& name);
+
+// Removes the entry `name` of the current directory (a file or a link, never a directory).
+bool remove_entry(const core::Text& name);
+
+}  // namespace files

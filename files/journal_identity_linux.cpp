@@ -1,0 +1,66 @@
+// Identities on Linux: the inode of each entry as the directory listing gives it (d_ino), and
+// the device and inode of the directory. An entry's own inode: a link is told by its own.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unordered_map>
+
+#include "files/journal.h"
+#include "files/journal_identity.h"
+#include "files/names_linux.h"
+
+namespace files {
+
+struct EntryIdentities::Entries {
+    std::string directory;
+    std::unordered_map<std::string, ino_t> inodes;  // by the name as it is on disk
+};
+
+EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
+    struct stat st;
+    if (!dir || fstat(dirfd(dir.get()), &st) != 0) return;
+    while (const dirent* entry = readdir(dir.get())) entries_->inodes.emplace(entry->d_name, entry->d_ino);
+    entries_->inodes.erase(".");
+    entries_->inodes.erase("..");
+    entries_->directory = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+EntryIdentities::~EntryIdentities() = default;
+
+const std::string& EntryIdentities::directory() const { return entries_->directory; }
+
+std::string EntryIdentities::of(const core::Text& name) const {
+    const auto found = entries_->inodes.find(encode_name(name));
+    return found == entries_->inodes.end() ? std::string() : std::to_string(found->second);
+}
+
+void EntryIdentities::renamed(const core::Text& from, const core::Text& to) {
+    auto node = entries_->inodes.extract(encode_name(from));
+    if (node.empty()) return;
+    node.key() = encode_name(to);
+    entries_->inodes.insert(std::move(node));
+}
+
+void EntryIdentities::removed(const core::Text& name) { entries_->inodes.erase(encode_name(name)); }
+
+bool is_placeholder(const core::Text& name) {
+    struct stat st;
+    return fstatat(AT_FDCWD, encode_name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size == 0 && (st.st_mode & 07777) == 0;
+}
+
+bool remove_entry(const core::Text& name) { return unlink(encode_name(name).c_str()) == 0; }
+
+std::filesystem::path journal_folder() {
+    const char* state = getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::filesystem::path(state) / "fotoren";
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/') return std::filesystem::path(home) / ".local" / "state" / "fotoren";
+    return {};
+}
+
+}  // namespace files

@@ -1,0 +1,91 @@
+// Identities on Windows: the size and last write time of each entry as the directory search
+// gives them (a rename keeps both), and the volume and file index of the directory.
+#include <windows.h>
+
+#include <stdlib.h>
+
+#include <unordered_map>
+
+#include "files/journal.h"
+#include "files/journal_identity.h"
+#include "files/names_win32.h"
+
+namespace files {
+
+namespace {
+
+// Names differ in letter case only are the same name to the file system.
+std::wstring key_of(std::wstring name) {
+    if (!name.empty()) CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return name;
+}
+
+std::string identity_of(const WIN32_FIND_DATAW& data) {
+    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const unsigned long long time = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                    data.ftLastWriteTime.dwLowDateTime;
+    return std::to_string(size) + ":" + std::to_string(time);
+}
+
+std::string directory_identity() {
+    HANDLE dir = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(dir, &info);
+    CloseHandle(dir);
+    if (!known) return {};
+    return std::to_string(info.dwVolumeSerialNumber) + ":" +
+           std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+}  // namespace
+
+struct EntryIdentities::Entries {
+    std::string directory;
+    std::unordered_map<std::wstring, std::string> identities;  // by the name in lower case
+};
+
+EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(L"*", &data);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        entries_->identities.emplace(key_of(data.cFileName), identity_of(data));
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    entries_->identities.erase(L".");
+    entries_->identities.erase(L"..");
+    entries_->directory = directory_identity();
+}
+
+EntryIdentities::~EntryIdentities() = default;
+
+const std::string& EntryIdentities::directory() const { return entries_->directory; }
+
+std::string EntryIdentities::of(const core::Text& name) const {
+    const auto found = entries_->identities.find(key_of(encode_name(name)));
+    return found == entries_->identities.end() ? std::string() : found->second;
+}
+
+void EntryIdentities::renamed(const core::Text& from, const core::Text& to) {
+    auto node = entries_->identities.extract(key_of(encode_name(from)));
+    if (node.empty()) return;
+    node.key() = key_of(encode_name(to));
+    entries_->identities.insert(std::move(node));
+}
+
+void EntryIdentities::removed(const core::Text& name) { entries_->identities.erase(key_of(encode_name(name))); }
+
+// A rename on Windows has no placeholder fallback.
+bool is_placeholder(const core::Text& /*name*/) { return false; }
+
+bool remove_entry(const core::Text& name) { return DeleteFileW(encode_name(name).c_str()) != 0; }
+
+std::filesystem::path journal_folder() {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local || !local[0]) return {};
+    return std::filesystem::path(local) / L"fotoren";
+}
+
+}  // namespace files
