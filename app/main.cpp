@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     switch (request.action) {
         case app::Action::preview: std::exit(app::preview());
         case app::Action::undo: case app::Action::undo_preview: std::exit(app::undo(request));
-        default: std::exit(frame::run_program(argc, argv, app::MAIN));
+        default: {
+            const int status = frame::run_program(argc, argv, app::MAIN);
+            app::warn_if_not_undoable();
+            std::exit(status);
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/substr.h"
+#include "app/undo.h"
 #include "console/print.h"
 #include "core/machine.h"
 #include "files/listing.h"
@@ -45,6 +46,7 @@ Value MAIN(const core::List& /*arguments*/) {
     at(49); operations(2); call(); QOUT({"============================= FIM"});
     at(54); operations(2); call(); QOUT({" "});
     at(55); operations(2); call(); QOUT({" "});
+    journal_renames(LISTA, NA);  // no statement of the run: it counts no operation
     at(57); operations(4); N = 1.0;
     for (;;) {
         operations(3); if (!(N.number() <= NA.number())) break;
