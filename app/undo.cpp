@@ -54,8 +54,9 @@ Step moved_back(const JournalEntry& entry, EntryIdentities& identities) {
 
 // Only a file that provably is the one the run renamed is touched: the entry under the new
 // name must still have the identity the file had under its old name.
-Step undo_rename(const JournalEntry& entry, EntryIdentities& identities, bool preview) {
+Step undo_rename(const JournalEntry& entry, long long written, EntryIdentities& identities, bool preview) {
     const std::string at_new = identities.of(entry.new_name), at_old = identities.of(entry.old_name);
+    if (at_new == entry.identity && files::made_after(entry.new_name, written)) return left_alone("it is another file now");
     if (at_new == entry.identity) {
         if (at_old.empty()) return preview ? Step{Outcome::undone, {}} : moved_back(entry, identities);
         if (at_old == entry.identity) {
@@ -112,7 +113,7 @@ int undo(const Request& request) {
 
     std::vector<JournalEntry> left;
     for (auto entry = journal->entries.rbegin(); entry != journal->entries.rend(); ++entry) {
-        const Step step = undo_rename(*entry, identities, preview);
+        const Step step = undo_rename(*entry, journal->written, identities, preview);
         const std::string rename = shown(entry->new_name) + " -> " + shown(entry->old_name);
         if (step.outcome == Outcome::undone) say(stdout, rename);
         if (step.outcome != Outcome::left_alone) continue;

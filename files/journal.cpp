@@ -3,6 +3,7 @@
 #include "files/journal_identity.h"
 #include "files/refused_names.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -97,7 +98,8 @@ std::string format_journal(const Journal& journal) {
     std::string text;
     text.reserve(64 + journal.entries.size() * 64);
     text.append(kVersionLine).append("\ndirectory ").append(escaped(journal.directory));
-    text.append("\nidentity ").append(escaped(journal.directory_identity)).append("\n");
+    text.append("\nidentity ").append(escaped(journal.directory_identity));
+    text.append("\nwritten ").append(std::to_string(journal.written)).append("\n");
     for (const JournalEntry& entry : journal.entries) {
         text.append(entry.identity).append(" ");
         text.append(entry.identity_at_new_name.empty() ? "-" : entry.identity_at_new_name).append(" ");
@@ -114,14 +116,17 @@ std::optional<Journal> parse_journal(std::string_view text) {
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 3 || lines[0] != kVersionLine) return std::nullopt;
+    if (lines.size() < 4 || lines[0] != kVersionLine) return std::nullopt;
     Journal journal;
     const std::optional<std::string> directory = keyed(lines[1], "directory");
     const std::optional<std::string> identity = keyed(lines[2], "identity");
-    if (!directory || !identity) return std::nullopt;
+    const std::optional<std::string> written = keyed(lines[3], "written");
+    if (!directory || !identity || !written) return std::nullopt;
     journal.directory = *directory;
     journal.directory_identity = *identity;
-    for (std::size_t i = 3; i < lines.size(); ++i) {
+    const auto [end, error] = std::from_chars(written->data(), written->data() + written->size(), journal.written);
+    if (error != std::errc() || end != written->data() + written->size()) return std::nullopt;
+    for (std::size_t i = 4; i < lines.size(); ++i) {
         std::optional<JournalEntry> entry = entry_of(lines[i]);
         if (!entry) return std::nullopt;
         journal.entries.push_back(std::move(*entry));
@@ -170,8 +175,9 @@ std::filesystem::path current_directory() {
 }
 
 bool journal_renames(const std::vector<PlannedRename>& renames) {
-    const EntryIdentities identities;
     Journal journal;
+    journal.written = journal_time();
+    const EntryIdentities identities;
     journal.entries.reserve(renames.size());
     for (const PlannedRename& rename : renames) {
         if (rename.new_name.empty() || refusal_of(rename.old_name) != 0) continue;

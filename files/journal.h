@@ -6,10 +6,13 @@
 //   fotoren journal 1
 //   directory <path>
 //   identity <identity of the directory>
+//   written <nanoseconds since 1970 when the journal was made>
 //   <identity> <identity at the new name before the run, or -> <old name> <new name>
 //   ...
 // one line per rename in the order of the run. An identity tells one file from another (on
-// Linux the inode, on Windows the size and last write time). Names and the path keep every
+// Linux the inode, on Windows the size, last write time and creation time); as an inode freed
+// by a deletion is soon given to a new file, a file made after the journal is never taken for
+// one the run renamed. Names and the path keep every
 // printable ASCII byte but "\" as it is and write any other byte as "\xHH".
 #pragma once
 
@@ -34,6 +37,7 @@ struct JournalEntry {
 struct Journal {
     std::string directory;            // the directory's path, as bytes
     std::string directory_identity;   // so that another directory at the same path is told apart
+    long long written = 0;            // nanoseconds since 1970
     std::vector<JournalEntry> entries;
 
     bool operator==(const Journal&) const = default;

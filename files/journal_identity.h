@@ -30,6 +30,16 @@ private:
     std::unique_ptr<Entries> entries_;
 };
 
+// The time a journal is written at, in nanoseconds since 1970: every file made before has a
+// birth time no later, and every file made after it a later one (made_after). Implemented once
+// per platform.
+long long journal_time();
+
+// Whether the entry `name` came into being after `time` (nanoseconds since 1970), as far as the
+// file system tells; false when it does not. On Windows the creation time is part of the
+// identity already, so always false.
+bool made_after(const core::Text& name, long long time);
+
 // An empty regular file with no permissions at all: what the last fallback of a rename leaves
 // on the new name when the process dies between reserving it and renaming over it.
 bool is_placeholder(const core::Text& name);

@@ -1,9 +1,12 @@
 // Identities on Linux: the inode of each entry as the directory listing gives it (d_ino), and
-// the device and inode of the directory. An entry's own inode: a link is told by its own.
+// the device and inode of the directory. An entry's own inode: a link is told by its own. The
+// birth time, where the file system keeps one, tells a file made after a run from one the run
+// renamed when the inode number went from one to the other.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <unordered_map>
@@ -46,6 +49,35 @@ void EntryIdentities::renamed(const core::Text& from, const core::Text& to) {
 }
 
 void EntryIdentities::removed(const core::Text& name) { entries_->inodes.erase(encode_name(name)); }
+
+namespace {
+
+long long nanoseconds(const timespec& time) { return time.tv_sec * 1000000000ll + time.tv_nsec; }
+
+}  // namespace
+
+// A file system stamps a birth with the clock's coarse reading (or a finer one, never earlier),
+// which may lag behind the fine one by a tick: once the coarse reading has passed the fine
+// reading taken first, every file made from then on is stamped later. That is a few
+// milliseconds at most.
+long long journal_time() {
+    timespec fine, coarse;
+    clock_gettime(CLOCK_REALTIME, &fine);
+    const long long time = nanoseconds(fine);
+    while (clock_gettime(CLOCK_REALTIME_COARSE, &coarse) == 0 && nanoseconds(coarse) <= time) {
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    }
+    return time;
+}
+
+bool made_after(const core::Text& name, long long time) {
+    struct statx st;
+    if (statx(AT_FDCWD, encode_name(name).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) != 0 ||
+        !(st.stx_mask & STATX_BTIME))
+        return false;
+    return nanoseconds(timespec{st.stx_btime.tv_sec, st.stx_btime.tv_nsec}) > time;
+}
 
 bool is_placeholder(const core::Text& name) {
     struct stat st;

@@ -1,5 +1,5 @@
-// Identities on Windows: the size and last write time of each entry as the directory search
-// gives them (a rename keeps both), and the volume and file index of the directory.
+// Identities on Windows: the size, last write time and creation time of each entry as the
+// directory search gives them (a rename keeps all three), and the volume and file index of the directory.
 #include <windows.h>
 
 #include <stdlib.h>
@@ -20,11 +20,12 @@ std::wstring key_of(std::wstring name) {
     return name;
 }
 
+unsigned long long joined(DWORD high, DWORD low) { return (static_cast<unsigned long long>(high) << 32) | low; }
+
 std::string identity_of(const WIN32_FIND_DATAW& data) {
-    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    const unsigned long long time = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                    data.ftLastWriteTime.dwLowDateTime;
-    return std::to_string(size) + ":" + std::to_string(time);
+    return std::to_string(joined(data.nFileSizeHigh, data.nFileSizeLow)) + ":" +
+           std::to_string(joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)) + ":" +
+           std::to_string(joined(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime));
 }
 
 std::string directory_identity() {
@@ -35,8 +36,7 @@ std::string directory_identity() {
     const bool known = GetFileInformationByHandle(dir, &info);
     CloseHandle(dir);
     if (!known) return {};
-    return std::to_string(info.dwVolumeSerialNumber) + ":" +
-           std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(joined(info.nFileIndexHigh, info.nFileIndexLow));
 }
 
 }  // namespace
@@ -76,6 +76,15 @@ void EntryIdentities::renamed(const core::Text& from, const core::Text& to) {
 }
 
 void EntryIdentities::removed(const core::Text& name) { entries_->identities.erase(key_of(encode_name(name))); }
+
+long long journal_time() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // From 100-nanosecond steps since 1601 to nanoseconds since 1970.
+    return (static_cast<long long>(joined(now.dwHighDateTime, now.dwLowDateTime)) - 116444736000000000ll) * 100;
+}
+
+bool made_after(const core::Text& /*name*/, long long /*time*/) { return false; }
 
 // A rename on Windows has no placeholder fallback.
 bool is_placeholder(const core::Text& /*name*/) { return false; }

@@ -835,7 +835,7 @@ TEST_F(Fotoren, ResizedWindowIsFollowed) {
 TEST_F(Fotoren, AsciiLocaleSendsNoByteAbove7F) {
     dir.write("ABCDEF\xc2\xbe" "2J\xc2\xbe" "31mXYZ.JPG", "picture");
     Options o = options(24, 80);
-    o.environment = {"TERM=xterm-256color", "LC_ALL=C", "PATH=/usr/bin:/bin"};
+    o.environment = {"TERM=xterm-256color", "LC_ALL=C", "PATH=/usr/bin:/bin", "XDG_STATE_HOME=" + e2e::state_home().string()};
     Result result = e2e::run(o);
 
     expect_clean_end(result);

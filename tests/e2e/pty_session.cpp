@@ -21,6 +21,8 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include "e2e/temp_dir.h"
+
 namespace e2e {
 
 namespace {
@@ -99,8 +101,14 @@ int open_pidfd(pid_t pid) {
 
 }  // namespace
 
+const std::filesystem::path& state_home() {
+    static const TempDir folder;
+    return folder.path();
+}
+
 std::vector<std::string> default_environment() {
-    std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+    std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin",
+                                            "XDG_STATE_HOME=" + state_home().string()};
     // The sanitizer lane's settings reach the program under test too.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);

@@ -57,8 +57,13 @@ enum class Stream {
     null,  // /dev/null
 };
 
-// TERM, LANG, PATH: a plain UTF-8 xterm; and the sanitizers' settings, where the test has them.
+// TERM, LANG, PATH: a plain UTF-8 xterm; XDG_STATE_HOME: state_home(); and the sanitizers'
+// settings, where the test has them.
 std::vector<std::string> default_environment();
+
+// Where the runs of a test process keep their journals unless a test says otherwise: a folder
+// of its own, removed when the process ends.
+const std::filesystem::path& state_home();
 
 struct Options {
     std::vector<std::string> argv;  // argv[0] is the program's path
