@@ -7,11 +7,10 @@
 
 #include "app/shown_name.h"
 #include "app/substr.h"
+#include "files/disk_name.h"
 #include "files/journal.h"
 #include "files/journal_identity.h"
 #include "files/rename.h"
-#include "text/charset.h"
-#include "text/utf8.h"
 
 namespace app {
 
@@ -22,11 +21,7 @@ using files::JournalEntry;
 
 bool journal_failed = false;
 
-std::string shown(const core::Text& name) {
-    std::string utf8;
-    for (char byte : name) text::append_utf8(utf8, text::unicode_from_name_byte(static_cast<std::uint8_t>(byte)));
-    return shown_name(utf8);
-}
+std::string shown(const core::Text& name) { return shown_name(files::disk_name(name)); }
 
 std::string shown_path(const std::filesystem::path& path) {
     const std::u8string bytes = path.u8string();
