@@ -127,6 +127,10 @@ int undo(const Request& request) {
 }
 
 void journal_renames(const core::Value& names, const core::Value& count) {
+    if (files::journal_folder().empty()) {
+        journal_failed = true;
+        return;
+    }
     std::vector<files::PlannedRename> renames;
     const core::List& list = names.list();
     const std::size_t attempted = std::min(list.size(), static_cast<std::size_t>(std::max(count.number(), 0.0)));

@@ -3,6 +3,8 @@
 // short and a tall terminal; the console writer alone; and the Windows build under Wine.
 // Every figure is the median of 5 rounds, the tools of a round run one after another; CPU time
 // (user and system) is given beside wall time, as it varies less on a machine shared with others.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -109,6 +111,21 @@ void bytes_for_printed_text(const Tool& fotoren, const fs::path& work) {
                 m.bytes, text, m.bytes / text);
 }
 
+// The same run with its journal and without one (no state folder to write it to).
+void journal_cost(const std::string& fotoren, const fs::path& work) {
+    const int count = 20000;
+    const std::vector<Tool> runs = {{"with the journal", {"env", fotoren}},
+                                    {"without (no home)", {"env", "-u", "XDG_STATE_HOME", "-u", "HOME", fotoren}}};
+    const std::vector<Measured> m = measure(runs, count, work);
+    std::printf("\nfotoren's journal, %d names, tmpfs, drained 80x24 pseudo-terminal, median of %d interleaved rounds\n",
+                count, kRounds);
+    std::printf("%-26s %10s %10s\n", "run", "wall ms", "CPU ms");
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        std::printf("%-26s %10.1f %10.1f%s\n", runs[r].name.c_str(), m[r].ms, m[r].cpu_ms, m[r].ok ? "" : "  (failed)");
+    std::printf("the journal adds %+.1f%% wall time, %+.1f%% CPU time\n", 100 * (m[0].ms / m[1].ms - 1),
+                100 * (m[0].cpu_ms / m[1].cpu_ms - 1));
+}
+
 void per_line_on_short_and_tall(const Tool& fotoren, const fs::path& work) {
     const int count = 20000;
     const double lines = 2.0 * count + 7;
@@ -202,6 +219,8 @@ int main(int argc, char** argv) {
     const std::string fotoren = fs::absolute(option(argc, argv, "--fotoren", FOTOREN_BINARY)).string();
     const fs::path work = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) / "fotoren-bench";
     fs::create_directories(work);
+    // The runs' journals go with the rest of the work.
+    setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
 
     std::vector<Tool> tools = {{"fotoren", {fotoren}}, {"minimal C program", {MINIMAL_RENAMER}}};
     if (installed("mmv"))
@@ -215,6 +234,7 @@ int main(int argc, char** argv) {
 
     const long idle_rss = static_cast<long>(measure({tools[0]}, 0, work)[0].rss_kib);
     side_by_side(tools, work, idle_rss);
+    journal_cost(fotoren, work);
     bytes_for_printed_text(tools[0], work);
     per_line_on_short_and_tall(tools[0], work);
 

@@ -42,7 +42,9 @@ int hex_digit(char c) {
 std::optional<std::string> unescaped(std::string_view field) {
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\') {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte <= ' ' || byte >= 0x7F) return std::nullopt;  // never written as it is
+        if (byte != '\\') {
             out += field[i];
             continue;
         }

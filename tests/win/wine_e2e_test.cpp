@@ -32,6 +32,8 @@ struct WineCase {
     std::string console;
     // A program of the Windows build and its arguments, instead of fotoren.exe alone.
     std::string program = "";
+    // Runs in the listed folder of this earlier case, as it was left, instead of a folder of its own.
+    std::string folder_of = "";
 };
 
 // `count` names FOTOS_nn_nnnnnn.JPG, each renamed to its digits.
@@ -109,6 +111,12 @@ const std::vector<WineCase>& wine_cases() {
         {"help_on_the_console", kTwoPictures, {}, kMarkedConsole, "fotoren.exe --help"},
         {"dry_run_is_ignored", kTwoPictures, {}, "", "fotoren.exe --dry-run"},
         {"help_with_more_is_ignored", kTwoPictures, {}, "", "fotoren.exe /? x"},
+        // A run, the preview of its undo, the undo, and an undo with no journal left; the journal
+        // goes to %LOCALAPPDATA%\fotoren of the prefix.
+        {"undo_run", {"FOTOS_12_345678.JPG", "IMG_0001.JPG", "CASAS_12_345678.JPG", "A.JPG"}, {}, ""},
+        {"undo_preview", {}, {}, kStreamsToFiles, "fotoren.exe --undo -n", "undo_run"},
+        {"undo", {}, {}, kStreamsToFiles, "fotoren.exe --undo", "undo_run"},
+        {"undo_again", {}, {}, kStreamsToFiles, "fotoren.exe --undo", "undo_run"},
     };
     return table;
 }
@@ -123,9 +131,11 @@ std::string driver_script() {
     std::string script;
     for (const WineCase& c : wine_cases()) {
         fs::remove_all(case_folder(c.name));
-        fs::create_directories(listed_folder(c.name));
-        for (const std::string& file : c.files) std::ofstream(listed_folder(c.name) / file) << file;
-        for (const std::string& sub : c.subdirectories) fs::create_directory(listed_folder(c.name) / sub);
+        fs::create_directories(case_folder(c.name));
+        const fs::path listed = listed_folder(c.folder_of.empty() ? c.name : c.folder_of);
+        fs::create_directories(listed);
+        for (const std::string& file : c.files) std::ofstream(listed / file) << file;
+        for (const std::string& sub : c.subdirectories) fs::create_directory(listed / sub);
         std::string console = c.console;
         for (std::size_t at; (at = console.find('@')) != std::string::npos;)
             console.replace(at, 1, windows_path(case_folder(c.name)));
@@ -134,7 +144,7 @@ std::string driver_script() {
         for (std::size_t at; (at = argument.find('@')) != std::string::npos;)
             argument.replace(at, 1, windows_path(case_folder(c.name)));
         const fs::path path = program == "fotoren.exe" ? kWindowsBuild / program : kWindowsBuild / "tests/win" / program;
-        script += "case " + c.name + "\n" + console + "dir " + windows_path(listed_folder(c.name)) + "\nrun \"" +
+        script += "case " + c.name + "\n" + console + "dir " + windows_path(listed) + "\nrun \"" +
                   windows_path(path) + "\"" + argument + "\n";
     }
     script += "case control_handler\nrun \"" + windows_path(kWindowsBuild / "tests/win/control_program.exe") + "\"\n";
@@ -497,6 +507,31 @@ TEST_F(WineRun, dry_run_is_ignored) {
 TEST_F(WineRun, help_with_more_is_ignored) {
     EXPECT_EQ(dump().exit_code, 0);
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
+}
+
+// The undo puts back both renames of the run, last first, on standard output; the preview of
+// it said the same and changed nothing; a second undo finds no journal.
+TEST_F(WineRun, undo) {
+    const fs::path streams = case_folder("undo"), preview = case_folder("undo_preview");
+    EXPECT_EQ(WineRuns::results()["undo_run"].exit_code, 0);
+    EXPECT_EQ(WineRuns::results()["undo_preview"].exit_code, 0);
+    EXPECT_EQ(dump().exit_code, 0);
+    const std::string undone = read_file(streams / "out.txt");
+    EXPECT_EQ(read_file(preview / "out.txt"), undone);
+    EXPECT_EQ(read_file(streams / "err.txt"), "");
+    EXPECT_NE(undone.find("01JPG -> IMG_0001.JPG\r\n"), std::string::npos) << undone;
+    EXPECT_TRUE(std::regex_match(undone, std::regex("(12345678\\.JPG -> (FOTOS|CASAS)_12_345678\\.JPG\r\n|01JPG -> IMG_0001\\.JPG\r\n){2}")))
+        << undone;
+    EXPECT_EQ(names_in(listed_folder("undo_run")),
+              (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG", "CASAS_12_345678.JPG", "A.JPG"}));
+}
+
+TEST_F(WineRun, undo_again) {
+    EXPECT_EQ(dump().exit_code, 1);
+    EXPECT_EQ(read_file(case_folder("undo_again") / "out.txt"), "");
+    const std::string said = read_file(case_folder("undo_again") / "err.txt");
+    EXPECT_TRUE(said.starts_with("fotoren: no journal of a run in ")) << said;
+    EXPECT_TRUE(said.ends_with(": nothing to undo\r\n")) << said;
 }
 
 TEST_F(WineRun, alt_c_at_the_second_poll) {
