@@ -56,8 +56,10 @@ Step undo_rename(const JournalEntry& entry, long long written, EntryIdentities& 
         if (at_old.empty()) return preview ? Step{Outcome::undone, {}} : moved_back(entry, identities);
         if (at_old == entry.identity) {
             // Both names hold the file: it had both before the run, or a rename through a hard
-            // link was cut between the link and the removal of the old name.
-            if (entry.identity_at_new_name == entry.identity) return Step{Outcome::nothing_to_undo, {}};
+            // link was cut between the link and the removal of the old name. Where the identity
+            // cannot prove it (two files alike on Windows), the rename never happened.
+            if (entry.identity_at_new_name == entry.identity || !files::same_file(entry.new_name, entry.old_name))
+                return Step{Outcome::nothing_to_undo, {}};
             if (preview) return Step{Outcome::undone, {}};
             if (!files::remove_entry(entry.new_name)) return left_alone("its second name cannot be removed");
             identities.removed(entry.new_name);

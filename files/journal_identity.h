@@ -40,6 +40,10 @@ long long journal_time();
 // identity already, so always false.
 bool made_after(const core::Text& name, long long time);
 
+// Whether the two names are links to one and the same file, as the file system proves it; so
+// removing either loses nothing.
+bool same_file(const core::Text& name, const core::Text& other);
+
 // An empty regular file with no permissions at all: what the last fallback of a rename leaves
 // on the new name when the process dies between reserving it and renaming over it.
 bool is_placeholder(const core::Text& name);

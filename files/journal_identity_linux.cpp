@@ -79,6 +79,13 @@ bool made_after(const core::Text& name, long long time) {
     return nanoseconds(timespec{st.stx_btime.tv_sec, st.stx_btime.tv_nsec}) > time;
 }
 
+bool same_file(const core::Text& name, const core::Text& other) {
+    struct stat one, two;
+    return fstatat(AT_FDCWD, encode_name(name).c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(AT_FDCWD, encode_name(other).c_str(), &two, AT_SYMLINK_NOFOLLOW) == 0 && one.st_dev == two.st_dev &&
+           one.st_ino == two.st_ino;
+}
+
 bool is_placeholder(const core::Text& name) {
     struct stat st;
     return fstatat(AT_FDCWD, encode_name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&

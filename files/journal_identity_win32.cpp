@@ -4,7 +4,9 @@
 
 #include <stdlib.h>
 
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "files/journal.h"
 #include "files/journal_identity.h"
@@ -85,6 +87,27 @@ long long journal_time() {
 }
 
 bool made_after(const core::Text& /*name*/, long long /*time*/) { return false; }
+
+namespace {
+
+// The volume and file index of the entry `name`, or nothing.
+std::optional<std::pair<DWORD, unsigned long long>> file_index_of(const core::Text& name) {
+    HANDLE file = CreateFileW(encode_name(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known) return std::nullopt;
+    return std::make_pair(info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow));
+}
+
+}  // namespace
+
+bool same_file(const core::Text& name, const core::Text& other) {
+    const auto one = file_index_of(name), two = file_index_of(other);
+    return one && two && *one == *two;
+}
 
 // A rename on Windows has no placeholder fallback.
 bool is_placeholder(const core::Text& /*name*/) { return false; }
