@@ -195,7 +195,11 @@ bool journal_renames(const std::vector<PlannedRename>& renames) {
     const std::u8string bytes = directory.u8string();
     journal.directory.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     journal.directory_identity = identities.directory();
-    return save_journal(path, journal);
+    if (save_journal(path, journal)) return true;
+    // The last run's journal would no longer tell what the last run did.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return false;
 }
 
 std::optional<std::string> read_journal_file(const std::filesystem::path& path) {

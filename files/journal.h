@@ -66,7 +66,8 @@ struct PlannedRename {
 // The journal of the renames a run is about to attempt in the current directory, in their
 // order, written before the first of them. Renames that cannot happen (an empty new name, an
 // old name the listing refused or that names nothing) are left out; when none is left, the last
-// run's journal stays. False when the journal cannot be written.
+// run's journal stays. False when the journal cannot be written; the last run's journal is then
+// removed, as it would no longer tell what the last run did.
 bool journal_renames(const std::vector<PlannedRename>& renames);
 
 // The current directory as the journal knows it: absolute, without links.

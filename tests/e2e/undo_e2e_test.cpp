@@ -391,4 +391,22 @@ TEST_F(Undo, RunWithoutJournalSaysItCannotBeUndone) {
     }
 }
 
+// A run whose journal cannot be written takes the last run's journal away with it: undoing
+// the run before would now leave alone whatever the last run renamed again.
+TEST_F(Undo, AJournalNotWrittenRemovesTheLastOne) {
+    dir.write("FOTOS_12_345678.JPG", "first");
+    run();
+    const std::vector<fs::path> journals = journals_in(state.path());
+    ASSERT_EQ(journals.size(), 1u);
+    fs::create_directory(journals[0].string() + ".new");  // where the next journal would be written first
+
+    const Result second = run();
+    EXPECT_NE(second.stderr_bytes.find("this run cannot be undone"), std::string::npos) << second.stderr_bytes;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"78JPG"});
+    const Result undone = undo();
+    EXPECT_EQ(undone.exit_status, 1);
+    EXPECT_TRUE(undone.stderr_bytes.starts_with(kNoJournal)) << undone.stderr_bytes;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"78JPG"});
+}
+
 }  // namespace
