@@ -129,20 +129,12 @@ int undo(const Request& request) {
 }
 
 void journal_renames(const core::Value& names, const core::Value& count) {
-    if (files::journal_folder().empty()) {
-        journal_failed = true;
-        return;
-    }
-    std::vector<files::PlannedRename> renames;
-    const core::List& list = names.list();
-    const std::size_t attempted = std::min(list.size(), static_cast<std::size_t>(std::max(count.number(), 0.0)));
-    renames.reserve(attempted);
-    for (std::size_t i = 0; i < attempted; ++i) {
-        if (!list[i].is_text()) break;  // the run stops at this entry with a fault
-        const core::Value first = SUBSTR(list[i], 7.0, 2.0), second = SUBSTR(list[i], 10.0, 10.0);
-        renames.push_back({list[i].text(), first.text() + second.text()});
-    }
-    journal_failed = !files::journal_renames(renames);
+    // The run's rule, without counting the operations of a statement.
+    const auto new_name = [](const core::Text& old_name) {
+        return SUBSTR(old_name, 7.0, 2.0).text() + SUBSTR(old_name, 10.0, 10.0).text();
+    };
+    const std::size_t attempted = static_cast<std::size_t>(std::max(count.number(), 0.0));
+    journal_failed = !files::journal_renames(names.list(), attempted, new_name);
 }
 
 void warn_if_not_undoable() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <system_error>
 
@@ -84,6 +85,38 @@ std::optional<JournalEntry> entry_of(std::string_view line) {
                         *new_name};
 }
 
+void append_header(std::string& text, const Journal& journal) {
+    text.append(kVersionLine).append("\ndirectory ").append(escaped(journal.directory));
+    text.append("\nidentity ").append(escaped(journal.directory_identity));
+    text.append("\nwritten ").append(std::to_string(journal.written)).append("\n");
+}
+
+void append_entry(std::string& text, const JournalEntry& entry) {
+    text.append(entry.identity).append(" ");
+    text.append(entry.identity_at_new_name.empty() ? "-" : entry.identity_at_new_name).append(" ");
+    text.append(escaped(entry.old_name)).append(" ").append(escaped(entry.new_name)).append("\n");
+}
+
+// Writes what `write` puts into a file beside `path`, then moves that into place.
+bool write_into_place(const std::filesystem::path& path, const std::function<bool(std::ostream&)>& write) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return false;
+    std::filesystem::path part = path;
+    part += ".new";
+    bool written;
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        written = out && write(out);
+        out.close();
+        written = written && !out.fail();
+    }
+    if (written) std::filesystem::rename(part, path, error);
+    if (written && !error) return true;
+    std::filesystem::remove(part, error);
+    return false;
+}
+
 // 64-bit FNV-1a: a short, stable file name for a path of any length.
 std::uint64_t hash_of(std::string_view bytes) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -98,15 +131,8 @@ std::uint64_t hash_of(std::string_view bytes) {
 
 std::string format_journal(const Journal& journal) {
     std::string text;
-    text.reserve(64 + journal.entries.size() * 64);
-    text.append(kVersionLine).append("\ndirectory ").append(escaped(journal.directory));
-    text.append("\nidentity ").append(escaped(journal.directory_identity));
-    text.append("\nwritten ").append(std::to_string(journal.written)).append("\n");
-    for (const JournalEntry& entry : journal.entries) {
-        text.append(entry.identity).append(" ");
-        text.append(entry.identity_at_new_name.empty() ? "-" : entry.identity_at_new_name).append(" ");
-        text.append(escaped(entry.old_name)).append(" ").append(escaped(entry.new_name)).append("\n");
-    }
+    append_header(text, journal);
+    for (const JournalEntry& entry : journal.entries) append_entry(text, entry);
     return text;
 }
 
@@ -147,25 +173,10 @@ std::filesystem::path journal_path(const std::filesystem::path& directory) {
 }
 
 bool save_journal(const std::filesystem::path& path, const Journal& journal) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return false;
-    std::filesystem::path part = path;
-    part += ".new";
-    const std::string text = format_journal(journal);
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (out.fail()) {
-            std::filesystem::remove(part, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(part, path, error);
-    if (!error) return true;
-    std::filesystem::remove(part, error);
-    return false;
+    return write_into_place(path, [&](std::ostream& out) {
+        const std::string text = format_journal(journal);
+        return static_cast<bool>(out.write(text.data(), static_cast<std::streamsize>(text.size())));
+    });
 }
 
 std::filesystem::path current_directory() {
@@ -176,26 +187,41 @@ std::filesystem::path current_directory() {
     return error ? directory : resolved;
 }
 
-bool journal_renames(const std::vector<PlannedRename>& renames) {
-    Journal journal;
-    journal.written = journal_time();
-    const EntryIdentities identities;
-    journal.entries.reserve(renames.size());
-    for (const PlannedRename& rename : renames) {
-        if (rename.new_name.empty() || refusal_of(rename.old_name) != 0) continue;
-        std::string identity = identities.of(rename.old_name);
-        if (identity.empty()) continue;
-        journal.entries.push_back(
-            JournalEntry{std::move(identity), identities.of(rename.new_name), rename.old_name, rename.new_name});
-    }
-    if (journal.entries.empty()) return true;
+bool journal_renames(const core::List& names, std::size_t count, NewNameRule new_name) {
     const std::filesystem::path directory = current_directory();
     const std::filesystem::path path = directory.empty() ? directory : journal_path(directory);
-    if (path.empty() || identities.directory().empty()) return false;
+    if (path.empty()) return false;
+    Journal header;
+    header.written = journal_time();
+    const EntryIdentities identities;
+    if (identities.directory().empty()) return false;
     const std::u8string bytes = directory.u8string();
-    journal.directory.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    journal.directory_identity = identities.directory();
-    if (save_journal(path, journal)) return true;
+    header.directory.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    header.directory_identity = identities.directory();
+
+    // Line by line into the file, so a long run's journal never sits in memory whole.
+    bool started = false, any = false;
+    const bool written = write_into_place(path, [&](std::ostream& out) {
+        started = true;
+        std::string text;
+        append_header(text, header);
+        JournalEntry entry;
+        for (std::size_t i = 0; i < count && i < names.size() && names[i].is_text(); ++i) {
+            entry.old_name = names[i].text();
+            entry.new_name = new_name(entry.old_name);
+            if (entry.new_name.empty() || refusal_of(entry.old_name) != 0) continue;
+            entry.identity = identities.of(entry.old_name);
+            if (entry.identity.empty()) continue;
+            entry.identity_at_new_name = identities.of(entry.new_name);
+            append_entry(text, entry);
+            any = true;
+            if (text.size() < 65536) continue;
+            if (!out.write(text.data(), static_cast<std::streamsize>(text.size()))) return false;
+            text.clear();
+        }
+        return any && static_cast<bool>(out.write(text.data(), static_cast<std::streamsize>(text.size())));
+    });
+    if (written || (started && !any)) return true;  // with no rename to attempt, nothing is written
     // The last run's journal would no longer tell what the last run did.
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

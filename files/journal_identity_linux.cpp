@@ -9,7 +9,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "files/journal.h"
 #include "files/journal_identity.h"
@@ -17,18 +23,38 @@
 
 namespace files {
 
+namespace {
+
+// A name's place in the table: a 64-bit hash of it as it is on disk, so that the table holds no
+// copy of the names (two names alike in all 64 bits are not to be expected).
+std::uint64_t key_on_disk(std::string_view name) { return std::hash<std::string_view>()(name); }
+std::uint64_t key_of(const core::Text& name) { return key_on_disk(encode_name(name)); }
+
+}  // namespace
+
 struct EntryIdentities::Entries {
     std::string directory;
-    std::unordered_map<std::string, ino_t> inodes;  // by the name as it is on disk
+    std::vector<std::pair<std::uint64_t, ino_t>> listed;  // as the pass found them, by key
+    std::unordered_map<std::uint64_t, std::optional<ino_t>> changed;  // since the pass; nothing: gone
+
+    std::optional<ino_t> inode_of(std::uint64_t key) const {
+        if (const auto change = changed.find(key); change != changed.end()) return change->second;
+        const auto found = std::lower_bound(listed.begin(), listed.end(), std::make_pair(key, ino_t{0}));
+        if (found == listed.end() || found->first != key) return std::nullopt;
+        return found->second;
+    }
 };
 
 EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
     struct stat st;
     if (!dir || fstat(dirfd(dir.get()), &st) != 0) return;
-    while (const dirent* entry = readdir(dir.get())) entries_->inodes.emplace(entry->d_name, entry->d_ino);
-    entries_->inodes.erase(".");
-    entries_->inodes.erase("..");
+    entries_->listed.reserve(static_cast<std::size_t>(st.st_size) / 16);  // less than a name takes up there
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") entries_->listed.emplace_back(key_on_disk(name), entry->d_ino);
+    }
+    std::sort(entries_->listed.begin(), entries_->listed.end());
     entries_->directory = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
@@ -37,18 +63,19 @@ EntryIdentities::~EntryIdentities() = default;
 const std::string& EntryIdentities::directory() const { return entries_->directory; }
 
 std::string EntryIdentities::of(const core::Text& name) const {
-    const auto found = entries_->inodes.find(encode_name(name));
-    return found == entries_->inodes.end() ? std::string() : std::to_string(found->second);
+    const std::optional<ino_t> inode = entries_->inode_of(key_of(name));
+    return inode ? std::to_string(*inode) : std::string();
 }
 
 void EntryIdentities::renamed(const core::Text& from, const core::Text& to) {
-    auto node = entries_->inodes.extract(encode_name(from));
-    if (node.empty()) return;
-    node.key() = encode_name(to);
-    entries_->inodes.insert(std::move(node));
+    const std::uint64_t key = key_of(from);
+    const std::optional<ino_t> inode = entries_->inode_of(key);
+    if (!inode) return;
+    entries_->changed[key] = std::nullopt;
+    entries_->changed[key_of(to)] = inode;
 }
 
-void EntryIdentities::removed(const core::Text& name) { entries_->inodes.erase(encode_name(name)); }
+void EntryIdentities::removed(const core::Text& name) { entries_->changed[key_of(name)] = std::nullopt; }
 
 namespace {
 

@@ -4,7 +4,9 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -16,10 +18,11 @@ namespace files {
 
 namespace {
 
-// Names differ in letter case only are the same name to the file system.
-std::wstring key_of(std::wstring name) {
+// A name's place in the table: a 64-bit hash of it in lower case, as names that differ in
+// letter case only are one name to the file system; the table holds no copy of the names.
+std::uint64_t key_of(std::wstring name) {
     if (!name.empty()) CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-    return name;
+    return std::hash<std::wstring>()(name);
 }
 
 unsigned long long joined(DWORD high, DWORD low) { return (static_cast<unsigned long long>(high) << 32) | low; }
@@ -45,7 +48,7 @@ std::string directory_identity() {
 
 struct EntryIdentities::Entries {
     std::string directory;
-    std::unordered_map<std::wstring, std::string> identities;  // by the name in lower case
+    std::unordered_map<std::uint64_t, std::string> identities;
 };
 
 EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
@@ -53,11 +56,10 @@ EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
     HANDLE search = FindFirstFileW(L"*", &data);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        entries_->identities.emplace(key_of(data.cFileName), identity_of(data));
+        const std::wstring_view name = data.cFileName;
+        if (name != L"." && name != L"..") entries_->identities.emplace(key_of(data.cFileName), identity_of(data));
     } while (FindNextFileW(search, &data));
     FindClose(search);
-    entries_->identities.erase(L".");
-    entries_->identities.erase(L"..");
     entries_->directory = directory_identity();
 }
 
