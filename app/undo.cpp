@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/shown_name.h"
-#include "app/substr.h"
 #include "files/disk_name.h"
 #include "files/journal.h"
 #include "files/journal_identity.h"
@@ -83,6 +82,15 @@ Step undo_rename(const JournalEntry& entry, long long written, EntryIdentities& 
     return left_alone("it is another file now");
 }
 
+// The run's new name, characters 7-8 and 10-19 of the old one, each part cut short where the
+// name ends: what SUBSTR gives for these starts and lengths, without the operations the run
+// counts for it, as the journal makes one for each name at once.
+core::Text new_name_of(const core::Text& old_name) {
+    core::Text name = old_name.size() > 6 ? old_name.substr(6, 2) : core::Text();
+    if (old_name.size() > 9) name += old_name.substr(9, 10);
+    return name;
+}
+
 }  // namespace
 
 int undo(const Request& request) {
@@ -102,7 +110,7 @@ int undo(const Request& request) {
         say(stderr, "fotoren: the journal " + shown_path(path) + " cannot be read: nothing undone");
         return 1;
     }
-    EntryIdentities identities;
+    EntryIdentities identities(EntryIdentities::Source::own_pass);
     if (identities.directory() != journal->directory_identity) {
         say(stderr, "fotoren: " + shown_path(directory) + " is not the directory the journal was written for: nothing undone");
         return 1;
@@ -129,12 +137,8 @@ int undo(const Request& request) {
 }
 
 void journal_renames(const core::Value& names, const core::Value& count) {
-    // The run's rule, without counting the operations of a statement.
-    const auto new_name = [](const core::Text& old_name) {
-        return SUBSTR(old_name, 7.0, 2.0).text() + SUBSTR(old_name, 10.0, 10.0).text();
-    };
     const std::size_t attempted = static_cast<std::size_t>(std::max(count.number(), 0.0));
-    journal_failed = !files::journal_renames(names.list(), attempted, new_name);
+    journal_failed = !files::journal_renames(names.list(), attempted, new_name_of);
 }
 
 void warn_if_not_undoable() {

@@ -17,20 +17,18 @@ namespace {
 
 constexpr std::string_view kVersionLine = "fotoren journal 1";
 
-std::string escaped(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+void append_escaped(std::string& out, std::string_view bytes) {
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte > ' ' && byte < 0x7F && byte != '\\') {
             out += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
+            continue;
         }
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
     }
-    return out;
 }
 
 int hex_digit(char c) {
@@ -86,15 +84,24 @@ std::optional<JournalEntry> entry_of(std::string_view line) {
 }
 
 void append_header(std::string& text, const Journal& journal) {
-    text.append(kVersionLine).append("\ndirectory ").append(escaped(journal.directory));
-    text.append("\nidentity ").append(escaped(journal.directory_identity));
+    text.append(kVersionLine).append("\ndirectory ");
+    append_escaped(text, journal.directory);
+    text.append("\nidentity ");
+    append_escaped(text, journal.directory_identity);
     text.append("\nwritten ").append(std::to_string(journal.written)).append("\n");
 }
 
+void append_entry(std::string& text, std::string_view identity, std::string_view identity_at_new_name,
+                  std::string_view old_name, std::string_view new_name) {
+    text.append(identity).append(" ").append(identity_at_new_name.empty() ? "-" : identity_at_new_name).append(" ");
+    append_escaped(text, old_name);
+    text += ' ';
+    append_escaped(text, new_name);
+    text += '\n';
+}
+
 void append_entry(std::string& text, const JournalEntry& entry) {
-    text.append(entry.identity).append(" ");
-    text.append(entry.identity_at_new_name.empty() ? "-" : entry.identity_at_new_name).append(" ");
-    text.append(escaped(entry.old_name)).append(" ").append(escaped(entry.new_name)).append("\n");
+    append_entry(text, entry.identity, entry.identity_at_new_name, entry.old_name, entry.new_name);
 }
 
 // Writes what `write` puts into a file beside `path`, then moves that into place.
@@ -193,7 +200,7 @@ bool journal_renames(const core::List& names, std::size_t count, NewNameRule new
     if (path.empty()) return false;
     Journal header;
     header.written = journal_time();
-    const EntryIdentities identities;
+    const EntryIdentities identities(EntryIdentities::Source::last_listing);
     if (identities.directory().empty()) return false;
     const std::u8string bytes = directory.u8string();
     header.directory.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -205,15 +212,14 @@ bool journal_renames(const core::List& names, std::size_t count, NewNameRule new
         started = true;
         std::string text;
         append_header(text, header);
-        JournalEntry entry;
+        core::Text new_text;
         for (std::size_t i = 0; i < count && i < names.size() && names[i].is_text(); ++i) {
-            entry.old_name = names[i].text();
-            entry.new_name = new_name(entry.old_name);
-            if (entry.new_name.empty() || refusal_of(entry.old_name) != 0) continue;
-            entry.identity = identities.of(entry.old_name);
-            if (entry.identity.empty()) continue;
-            entry.identity_at_new_name = identities.of(entry.new_name);
-            append_entry(text, entry);
+            const core::Text& old_text = names[i].text();
+            new_text = new_name(old_text);
+            if (new_text.empty() || refusal_of(old_text) != 0) continue;
+            const std::string identity = identities.of(old_text);
+            if (identity.empty()) continue;
+            append_entry(text, identity, identities.of(new_text), old_text, new_text);
             any = true;
             if (text.size() < 65536) continue;
             if (!out.write(text.data(), static_cast<std::streamsize>(text.size()))) return false;
@@ -221,6 +227,7 @@ bool journal_renames(const core::List& names, std::size_t count, NewNameRule new
         }
         return any && static_cast<bool>(out.write(text.data(), static_cast<std::streamsize>(text.size())));
     });
+    if (written) await_later_births(header.written);
     if (written || (started && !any)) return true;  // with no rename to attempt, nothing is written
     // The last run's journal would no longer tell what the last run did.
     std::error_code ignored;

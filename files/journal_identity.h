@@ -1,5 +1,5 @@
 // Telling files apart for the journal: the identity of each entry of the current directory,
-// taken in one pass over the directory, as a listing takes it (no look at each file), so that
+// taken from a pass over the directory, as a listing takes it (no look at each file), so that
 // the journal costs a run almost nothing and the undo compares like with like.
 #pragma once
 
@@ -12,7 +12,12 @@ namespace files {
 
 class EntryIdentities {
 public:
-    EntryIdentities();  // one pass over the current directory
+    enum class Source {
+        own_pass,      // a pass over the current directory of its own
+        last_listing,  // what the last listing of the current directory saw, where the platform
+                       // keeps that; otherwise a pass of its own
+    };
+    explicit EntryIdentities(Source source);
     ~EntryIdentities();
     EntryIdentities(const EntryIdentities&) = delete;
     EntryIdentities& operator=(const EntryIdentities&) = delete;
@@ -31,9 +36,13 @@ private:
 };
 
 // The time a journal is written at, in nanoseconds since 1970: every file made before has a
-// birth time no later, and every file made after it a later one (made_after). Implemented once
-// per platform.
+// birth time no later. Implemented once per platform.
 long long journal_time();
+
+// Returns once every file made from then on has a birth time later than `time` (made_after),
+// as a file system may stamp a birth with a clock that lags a little behind. A few milliseconds
+// at most, of which the journal's own work takes most.
+void await_later_births(long long time);
 
 // Whether the entry `name` came into being after `time` (nanoseconds since 1970), as far as the
 // file system tells; false when it does not. On Windows the creation time is part of the

@@ -1,5 +1,6 @@
 // Identities on Linux: the inode of each entry as the directory listing gives it (d_ino), and
-// the device and inode of the directory. An entry's own inode: a link is told by its own. The
+// the device and inode of the directory. A run takes them from its own last listing, which
+// looked at every entry anyway. An entry's own inode: a link is told by its own. The
 // birth time, where the file system keeps one, tells a file made after a run from one the run
 // renamed when the inode number went from one to the other.
 #include <dirent.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -19,6 +21,7 @@
 
 #include "files/journal.h"
 #include "files/journal_identity.h"
+#include "files/journal_listing_linux.h"
 #include "files/names_linux.h"
 
 namespace files {
@@ -28,33 +31,82 @@ namespace {
 // A name's place in the table: a 64-bit hash of it as it is on disk, so that the table holds no
 // copy of the names (two names alike in all 64 bits are not to be expected).
 std::uint64_t key_on_disk(std::string_view name) { return std::hash<std::string_view>()(name); }
-std::uint64_t key_of(const core::Text& name) { return key_on_disk(encode_name(name)); }
+std::uint64_t key_of(const core::Text& name) {
+    // An ASCII name is the same on disk; any other one is encoded first.
+    for (char byte : name)
+        if (static_cast<unsigned char>(byte) >= 0x80 || byte == '\0') return key_on_disk(encode_name(name));
+    return key_on_disk(name);
+}
+
+// Inodes by key, in a table open to one probe in most lookups: a directory of 20,000 names is
+// looked up 40,000 times in a run.
+class InodeTable {
+public:
+    void fill(const std::vector<std::pair<std::uint64_t, ino_t>>& entries) {
+        slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * entries.size())), {kEmpty, 0});
+        for (const auto& [key, inode] : entries) {
+            auto& slot = slots_[slot_of(key)];
+            if (slot.first == kEmpty) slot = {stored(key), inode};  // a name listed twice keeps the first
+        }
+    }
+    std::optional<ino_t> find(std::uint64_t key) const {
+        if (slots_.empty()) return std::nullopt;
+        const auto& slot = slots_[slot_of(key)];
+        return slot.first == kEmpty ? std::nullopt : std::optional<ino_t>(slot.second);
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = 0;
+    static std::uint64_t stored(std::uint64_t key) { return key == kEmpty ? 1 : key; }
+    std::size_t slot_of(std::uint64_t key) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = static_cast<std::size_t>(key) & mask;
+        while (slots_[at].first != kEmpty && slots_[at].first != stored(key)) at = (at + 1) & mask;
+        return at;
+    }
+
+    std::vector<std::pair<std::uint64_t, ino_t>> slots_;
+};
 
 }  // namespace
 
 struct EntryIdentities::Entries {
     std::string directory;
-    std::vector<std::pair<std::uint64_t, ino_t>> listed;  // as the pass found them, by key
+    InodeTable listed;  // as the pass found them
     std::unordered_map<std::uint64_t, std::optional<ino_t>> changed;  // since the pass; nothing: gone
 
     std::optional<ino_t> inode_of(std::uint64_t key) const {
         if (const auto change = changed.find(key); change != changed.end()) return change->second;
-        const auto found = std::lower_bound(listed.begin(), listed.end(), std::make_pair(key, ino_t{0}));
-        if (found == listed.end() || found->first != key) return std::nullopt;
-        return found->second;
+        return listed.find(key);
     }
 };
 
-EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
+namespace {
+
+std::vector<std::pair<std::uint64_t, ino_t>>& last_listing() {
+    static std::vector<std::pair<std::uint64_t, ino_t>> entries;
+    return entries;
+}
+
+}  // namespace
+
+void start_listing_record() { last_listing().clear(); }
+
+void record_listed(std::string_view name_on_disk, ino_t inode) {
+    if (name_on_disk != "." && name_on_disk != "..") last_listing().emplace_back(key_on_disk(name_on_disk), inode);
+}
+
+EntryIdentities::EntryIdentities(Source source) : entries_(std::make_unique<Entries>()) {
     struct stat st;
-    if (!dir || fstat(dirfd(dir.get()), &st) != 0) return;
-    entries_->listed.reserve(static_cast<std::size_t>(st.st_size) / 16);  // less than a name takes up there
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") entries_->listed.emplace_back(key_on_disk(name), entry->d_ino);
+    if (stat(".", &st) != 0) return;
+    if (source != Source::last_listing || last_listing().empty()) {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
+        if (!dir) return;
+        start_listing_record();
+        while (const dirent* entry = readdir(dir.get())) record_listed(entry->d_name, entry->d_ino);
     }
-    std::sort(entries_->listed.begin(), entries_->listed.end());
+    entries_->listed.fill(last_listing());
+    last_listing().clear();
     entries_->directory = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
@@ -83,19 +135,21 @@ long long nanoseconds(const timespec& time) { return time.tv_sec * 1000000000ll 
 
 }  // namespace
 
-// A file system stamps a birth with the clock's coarse reading (or a finer one, never earlier),
-// which may lag behind the fine one by a tick: once the coarse reading has passed the fine
-// reading taken first, every file made from then on is stamped later. That is a few
-// milliseconds at most.
 long long journal_time() {
-    timespec fine, coarse;
+    timespec fine;
     clock_gettime(CLOCK_REALTIME, &fine);
-    const long long time = nanoseconds(fine);
+    return nanoseconds(fine);
+}
+
+// A file system stamps a birth with the clock's coarse reading (or a finer one, never earlier),
+// which lags behind the fine one by up to a tick: once the coarse reading has passed `time`,
+// every file made from then on is stamped later.
+void await_later_births(long long time) {
+    timespec coarse;
     while (clock_gettime(CLOCK_REALTIME_COARSE, &coarse) == 0 && nanoseconds(coarse) <= time) {
         const timespec millisecond{0, 1000000};
         nanosleep(&millisecond, nullptr);
     }
-    return time;
 }
 
 bool made_after(const core::Text& name, long long time) {

@@ -51,7 +51,8 @@ struct EntryIdentities::Entries {
     std::unordered_map<std::uint64_t, std::string> identities;
 };
 
-EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
+// The listing searches for the mask alone, so the identities take a pass of their own.
+EntryIdentities::EntryIdentities(Source /*source*/) : entries_(std::make_unique<Entries>()) {
     WIN32_FIND_DATAW data;
     HANDLE search = FindFirstFileW(L"*", &data);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -87,6 +88,9 @@ long long journal_time() {
     // From 100-nanosecond steps since 1601 to nanoseconds since 1970.
     return (static_cast<long long>(joined(now.dwHighDateTime, now.dwLowDateTime)) - 116444736000000000ll) * 100;
 }
+
+// The creation time is part of the identity already.
+void await_later_births(long long /*time*/) {}
 
 bool made_after(const core::Text& /*name*/, long long /*time*/) { return false; }
 

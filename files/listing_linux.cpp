@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "files/journal_listing_linux.h"
 #include "files/listing.h"
 #include "files/names_linux.h"
 #include "text/utf8.h"
@@ -89,10 +90,13 @@ void search_directory(const core::Text& mask, const std::function<void(FoundEntr
     std::u32string pattern = text::decode_utf8(slash == std::string::npos ? encoded : encoded.substr(slash + 1));
 
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    const bool recorded = directory == ".";
+    if (recorded) start_listing_record();
     if (!dir) return;
     // readdir ends with nullptr both at the end and on an error; either way the listing stops.
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view on_disk = entry->d_name;
+        if (recorded) record_listed(on_disk, entry->d_ino);
         const bool ascii = is_ascii(on_disk);
         if (!(ascii ? matches(pattern, on_disk) : matches(pattern, text::decode_utf8(on_disk)))) continue;
         FoundEntry found = found_entry(dirfd(dir.get()), *entry, ascii);

@@ -1,0 +1,17 @@
+// What the directory listing saw of every entry, kept for the journal: the journal of a run then
+// takes each file's inode from the run's own last listing instead of a pass of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string_view>
+
+namespace files {
+
+// A listing of the current directory starts: what the one before saw is forgotten.
+void start_listing_record();
+
+// One entry of that listing, whatever its name, as it is on disk.
+void record_listed(std::string_view name_on_disk, ino_t inode);
+
+}  // namespace files
