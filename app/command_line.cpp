@@ -31,7 +31,7 @@ ParsedCommandLine refused(std::string complaint) { return ParsedCommandLine{std:
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) {
     bool preview = false, undo = false, help = false, version = false, options_ended = false;
-    std::string first_seen;  // the first argument taken, which a later one may not go with
+    std::optional<std::string> first_seen;  // the first argument taken, which a later one may not go with
     Request request;
     for (const std::string& argument : arguments) {
         if (!options_ended && argument == "--") {
@@ -41,7 +41,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
         if (options_ended || !has_option_form(argument)) {
             if (request.directory || help || version) return refused("unexpected argument " + quoted(argument));
             request.directory = argument;
-            if (first_seen.empty()) first_seen = argument;
+            if (!first_seen) first_seen = argument;
             continue;
         }
         const Option option = option_named(argument);
@@ -52,10 +52,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
                                                 : version;
         if (given) return refused("option " + quoted(argument) + " given twice");
         const bool alone_only = option == Option::help || option == Option::version;
-        if (!first_seen.empty() && (alone_only || help || version))
-            return refused(quoted(argument) + " cannot be combined with " + quoted(first_seen));
+        if (first_seen && (alone_only || help || version))
+            return refused(quoted(argument) + " cannot be combined with " + quoted(*first_seen));
         given = true;
-        if (first_seen.empty()) first_seen = argument;
+        if (!first_seen) first_seen = argument;
     }
     if (help) request.action = Action::help;
     else if (version) request.action = Action::version;

@@ -136,7 +136,9 @@ TEST_P(ReportToABrokenPipe, IsAFailedWrite) {
     const BrokenPipeCase& c = GetParam();
     // Without a terminal the product program fails to start; in one, a test routine fails.
     const std::string failing = c.in_terminal ? std::filesystem::canonical(FRAME_TEST_PROGRAM).string() : program();
-    ChildOptions options{{failing, "unrecoverable"}, dir.path(), c.in_terminal, {}, {kTimeZone}};
+    std::vector<std::string> argv = {failing};
+    if (c.in_terminal) argv.push_back("unrecoverable");
+    ChildOptions options{argv, dir.path(), c.in_terminal, {}, {kTimeZone}};
     options.error_stream = ChildOptions::ErrorStream::broken_pipe;
     options.ignore_broken_pipe_signal = c.inherited_ignore;
     ChildProcess child(options);
@@ -156,6 +158,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportToABrokenPipe,
                                          BrokenPipeCase{"InATerminal", true, false},
                                          BrokenPipeCase{"InATerminalSignalIgnoredBefore", true, true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A refused command line whose complaint meets a broken pipe still ends with its own status.
+TEST_F(Program, RefusalToABrokenPipeEndsWithStatusTwo) {
+    ChildOptions options{{program(), "-x"}, dir.path(), true, {}, {}};
+    options.error_stream = ChildOptions::ErrorStream::broken_pipe;
+    ChildProcess child(options);
+    int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "");
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(dir.names(), kPictures);
+}
 
 class ProgramWithTheLogNameTaken : public Program, public testing::WithParamInterface<frame_test::TakenLogName> {};
 
