@@ -24,7 +24,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 BENCH_PACKAGES := mmv rename
 
 # The tests that run the Windows build under Wine.
-WINE_TESTS := ^(win_e2e_tests|frame_wine)
+WINE_TESTS := ^(win_e2e_tests|frame_wine|win_release)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
 CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashInside|AllocationFailure
@@ -75,7 +75,7 @@ run: deps
 	@cmake --build $(BUILD) -j $(JOBS) --target fotoren >/dev/null
 	@tools/run-demo $(BUILD)/fotoren $(DIR)
 
-test: deps deps-windows build windows
+test: deps deps-windows build windows package-windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every test but the Wine ones: no Windows packages, no cross build.
