@@ -57,20 +57,31 @@ std::set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-class WineRelease : public testing::Test {
+// Each test in a fresh folder of its own, with the release built.
+class Release : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const fs::path& file : {kExe, kZip, kMsi})
+            ASSERT_TRUE(fs::exists(file)) << file << " is missing: build it with `make package-windows`";
+        folder_ = kWork / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    fs::path folder_;
+};
+
+// The tests that run Windows programs, in one Wine session.
+class WineRelease : public Release {
 protected:
     static void SetUpTestSuite() { session_ = std::make_unique<wine_e2e::WineSession>(FOTOREN_TOOLS, kWork); }
     static void TearDownTestSuite() { session_.reset(); }
 
     void SetUp() override {
-        for (const fs::path& file : {kExe, kZip, kMsi})
-            ASSERT_TRUE(fs::exists(file)) << file << " is missing: build it with `make package-windows`";
+        Release::SetUp();
         for (const fs::path& program : {kLauncher, kVersionProgram})
             ASSERT_TRUE(fs::exists(program)) << program << " is missing: build it with `make windows`";
         ASSERT_EQ(session_->problem(), "");
-        folder_ = kWork / testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
     }
 
     // A Windows program run under Wine: its exit code, and what it wrote in `output`.
@@ -82,14 +93,13 @@ protected:
     }
 
     static std::unique_ptr<wine_e2e::WineSession> session_;
-    fs::path folder_;
 };
 
 std::unique_ptr<wine_e2e::WineSession> WineRelease::session_;
 
 // A build that links the C++ runtime or threads dynamically needs DLLs no Windows has; one not
 // stripped carries megabytes of debug information.
-TEST_F(WineRelease, ExeIsStrippedAndImportsOnlySystemDlls) {
+TEST_F(Release, ExeIsStrippedAndImportsOnlySystemDlls) {
     const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll", "msvcrt.dll", "advapi32.dll"};
     const std::string headers = output_of("x86_64-w64-mingw32-objdump -p -h '" + kExe.string() + "'");
     std::set<std::string> imports;
@@ -118,7 +128,7 @@ TEST_F(WineRelease, VersionResourceIsTheVersionText) {
 }
 
 // The zip holds the release exe and the two texts with Windows line ends, nothing else.
-TEST_F(WineRelease, ZipHoldsTheProgramAndItsTextsWithCrlf) {
+TEST_F(Release, ZipHoldsTheProgramAndItsTextsWithCrlf) {
     ASSERT_EQ(std::system(("cd '" + folder_.string() + "' && '" CMAKE_COMMAND "' -E tar xf '" + kZip.string() + "'").c_str()), 0);
     EXPECT_EQ(names_in(folder_), (std::set<std::string>{"fotoren.exe", "README.txt", "LICENSE.txt"}));
     EXPECT_TRUE(read_file(folder_ / "fotoren.exe") == read_file(kExe)) << "not the release exe";
