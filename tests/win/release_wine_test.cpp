@@ -2,7 +2,9 @@
 // resource, the zip and the installer, whose round trip runs under Wine in a prefix of its own.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -169,7 +171,7 @@ TEST_F(WineRelease, MsiInstallsOnPathAndUninstallsWithoutTrace) {
         return names_in(dir) == std::set<std::string>{"12345678.JPG"};
     };
     const std::string before = system_path();
-    ASSERT_FALSE(registered()) << "left installed by an earlier run";
+    ASSERT_FALSE(registered()) << "left installed by an earlier run: remove " << kWork / "wineprefix";
     ASSERT_FALSE(rename_from_path()) << "fotoren on PATH before the installation";
 
     std::string out;
