@@ -145,7 +145,7 @@ package: deps
 
 # The Windows release in $(BUILD_WIN)/package: fotoren-<version>-win64.zip (the stripped exe,
 # README.txt and LICENSE.txt) and fotoren-<version>-win64.msi.
-package-windows: deps-windows
+package-windows: deps deps-windows
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64.cmake $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target windows_package
 

@@ -135,10 +135,10 @@ TEST_F(Release, ZipHoldsTheProgramAndItsTextsWithCrlf) {
     EXPECT_EQ(names_in(folder_), (std::set<std::string>{"fotoren.exe", "README.txt", "LICENSE.txt"}));
     EXPECT_TRUE(read_file(folder_ / "fotoren.exe") == read_file(kExe)) << "not the release exe";
     EXPECT_TRUE(read_file(folder_ / "LICENSE.txt") == with_crlf(read_file(kSource / "LICENSE")))
-        << "not LICENSE with CRLF";
+        << "not LICENSE with CRLF (make package-windows after a change)";
     // The byte order mark tells every Notepad that the text is UTF-8.
     EXPECT_TRUE(read_file(folder_ / "README.txt") == "\xEF\xBB\xBF" + with_crlf(read_file(kSource / "README.md")))
-        << "not README.md with CRLF after a byte order mark";
+        << "not README.md with CRLF after a byte order mark (make package-windows after a change)";
 }
 
 const char* const kEnvironmentKey = R"(HKLM\System\CurrentControlSet\Control\Session Manager\Environment)";
