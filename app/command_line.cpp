@@ -31,7 +31,7 @@ ParsedCommandLine refused(std::string complaint) { return ParsedCommandLine{std:
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) {
     bool preview = false, undo = false, help = false, version = false, options_ended = false;
-    std::string first_seen;  // the first argument taken, which a later one may not go with
+    std::optional<std::string> first_seen;  // the first argument taken, which a later one may not go with
     Request request;
     for (const std::string& argument : arguments) {
         if (!options_ended && argument == "--") {
@@ -41,7 +41,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
         if (options_ended || !has_option_form(argument)) {
             if (request.directory || help || version) return refused("unexpected argument " + quoted(argument));
             request.directory = argument;
-            if (first_seen.empty()) first_seen = argument;
+            if (!first_seen) first_seen = argument;
             continue;
         }
         const Option option = option_named(argument);
@@ -52,10 +52,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
                                                 : version;
         if (given) return refused("option " + quoted(argument) + " given twice");
         const bool alone_only = option == Option::help || option == Option::version;
-        if (!first_seen.empty() && (alone_only || help || version))
-            return refused(quoted(argument) + " cannot be combined with " + quoted(first_seen));
+        if (first_seen && (alone_only || help || version))
+            return refused(quoted(argument) + " cannot be combined with " + quoted(*first_seen));
         given = true;
-        if (first_seen.empty()) first_seen = argument;
+        if (!first_seen) first_seen = argument;
     }
     if (help) request.action = Action::help;
     else if (version) request.action = Action::version;
@@ -65,35 +65,31 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
 }
 
 // Lines of at most 79 characters, so that an 80-column console never wraps them.
-std::string_view help_text() {
-    return "Usage: fotoren [OPTION] [DIR]\n"
-           "Renames every *.JPG file of DIR (the current directory when none is given) at\n"
-           "once, without asking: each one gets characters 7-8 and 10-19 of its old name.\n"
-           "An existing file is never replaced: a file whose new name is taken keeps its\n"
-           "name.\n"
-           "\n"
-           "  -n, --dry-run   lists what a run would rename, and why a file would keep its\n"
-           "                  name, on standard output; changes nothing\n"
-           "  --undo          puts back the names of the last run in DIR, where a file is\n"
-           "                  still the one the run renamed; with -n, only lists them. The\n"
-           "                  journal: $XDG_STATE_HOME/fotoren or %LOCALAPPDATA%\\fotoren\n"
-           "  -h, --help      prints this text (on Windows, /? too)\n"
-           "  --version       prints the version\n"
-           "  --              ends the options: what follows is the directory\n"
-           "\n"
-           "Any other command line is refused with exit status 2, touching nothing.\n"
-           "\n"
-
-           "Alt+C, or Ctrl+\\ on a terminal, Ctrl+Break on Windows, cancels the run; files\n"
-           "renamed by then keep their new names.\n"
-           "\n"
-           "Manual: man fotoren\n";
+std::string help_text() {
+    return std::string("Usage: fotoren [OPTION] [DIR]\n"
+                       "Renames every *.JPG file of DIR (the current directory when none is given) at\n"
+                       "once, without asking: each one gets characters 7-8 and 10-19 of its old name.\n"
+                       "An existing file is never replaced: a file whose new name is taken keeps its\n"
+                       "name.\n"
+                       "\n"
+                       "  -n, --dry-run   lists what a run would rename, and why a file would keep its\n"
+                       "                  name, on standard output; changes nothing\n"
+                       "  --undo          puts back the names of the last run in DIR, where a file is\n"
+                       "                  still the one the run renamed; with -n, only lists them. The\n"
+                       "                  journal: $XDG_STATE_HOME/fotoren or %LOCALAPPDATA%\\fotoren\n"
+                       "  -h, --help      prints this text (on Windows, /? too)\n"
+                       "  --version       prints the version\n"
+                       "  --              ends the options: what follows is the directory\n"
+                       "\n"
+                       "Any other command line is refused with exit status 2, touching nothing.\n"
+                       "\n") +
+           std::string(platform_help_notes());
 }
 
 std::string version_text() { return "fotoren " FOTOREN_VERSION "\n"; }
 
 int answer(Action action) {
-    const std::string text = action == Action::version ? version_text() : std::string(help_text());
+    const std::string text = action == Action::version ? version_text() : help_text();
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     return written && std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -28,7 +28,7 @@ struct ParsedCommandLine {
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // The texts printed for `Action::help` and `Action::version`.
-std::string_view help_text();
+std::string help_text();
 std::string version_text();
 
 // Prints the text asked for on standard output, before anything else of the process happens.
@@ -37,6 +37,10 @@ int answer(Action action);
 
 // Prints the complaint and a pointer to the help on standard error. Returns the exit status, 2.
 int refuse_command_line(const std::string& complaint);
+
+// The help's last lines, which differ per platform: the keys that cancel a run and where to
+// read more. Implemented once per platform.
+std::string_view platform_help_notes();
 
 // Whether `argument` is the platform's own way to ask for help (`/?` on Windows; none on
 // Linux, where it is an ordinary argument), and whether it has the form of an option there

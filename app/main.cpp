@@ -13,6 +13,9 @@
 #include "frame/startup.h"
 
 int main(int argc, char** argv) {
+    // Whatever comes next, a closed standard stream is not taken by a file opened later, and a
+    // message to a broken pipe is a failed write, not the end of the process.
+    frame::prepare_process();
     const app::ParsedCommandLine parsed = app::parse_command_line(app::command_line_arguments(argc, argv));
     if (!parsed.request) std::exit(app::refuse_command_line(parsed.complaint));
     const app::Request& request = *parsed.request;

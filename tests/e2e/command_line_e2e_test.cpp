@@ -158,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SecondDirectoryAfterDashes", {"--", ".", "-n"}, usage("unexpected argument '-n'")},
         RefusedCase{"HelpThenMore", {"--help", "x"}, usage("unexpected argument 'x'")},
         RefusedCase{"HelpAfterDirectory", {"x", "--help"}, usage("'--help' cannot be combined with 'x'")},
+        RefusedCase{"HelpAfterEmptyDirectory", {"", "--help"}, usage("'--help' cannot be combined with ''")},
         RefusedCase{"VersionWithPreview", {"-n", "--version"}, usage("'--version' cannot be combined with '-n'")},
         RefusedCase{"UndoWithHelp", {"--undo", "-h"}, usage("'-h' cannot be combined with '--undo'")},
         RefusedCase{"VersionTwice", {"--version", "--version"}, usage("option '--version' given twice")},

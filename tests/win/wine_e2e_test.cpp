@@ -103,14 +103,23 @@ const std::vector<WineCase>& wine_cases() {
              "then mouse 13 42 1 0\nthen mouse 13 42 0 0\n",
          "fault_program.exe missing-variable"},
         {"lines_past_a_small_buffer", numbered_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
-        // Answers on standard output, before the console is touched; other arguments are ignored.
+        // Answers on standard output, before the console is touched.
         {"help", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe --help"},
         {"help_short", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe -h"},
         {"help_switch", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe /?"},
         {"version", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe --version"},
         {"help_on_the_console", kTwoPictures, {}, kMarkedConsole, "fotoren.exe --help"},
-        {"dry_run_is_ignored", kTwoPictures, {}, "", "fotoren.exe --dry-run"},
-        {"help_with_more_is_ignored", kTwoPictures, {}, "", "fotoren.exe /? x"},
+        // The preview: lines on standard output, a name taken whatever its letter case.
+        {"dry_run", {"FOTOS_12_345678.JPG", "IMG_0001.JPG", "A.JPG", "01jpg"}, {},
+         kMarkedConsole + kStreamsToFiles, "fotoren.exe -n"},
+        // The directory given, by a name beyond the ANSI code page.
+        {"directory_argument", {"\xC3\x81lbum\xE4\xB8\xAD/FOTOS_12_345678.JPG"}, {"\xC3\x81lbum\xE4\xB8\xAD"}, "",
+         "fotoren.exe \xC3\x81lbum\xE4\xB8\xAD"},
+        // Refused before the console is touched.
+        {"refused_switch", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe /x"},
+        {"help_with_more", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe /? x"},
+        {"missing_directory", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe nowhere"},
+        {"file_as_directory", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe IMG_0001.JPG"},
         // A run, the preview of its undo, the undo, and an undo with no journal left; the journal
         // goes to %LOCALAPPDATA%\fotoren of the prefix.
         {"undo_run", {"FOTOS_12_345678.JPG", "IMG_0001.JPG", "CASAS_12_345678.JPG", "A.JPG"}, {}, ""},
@@ -134,8 +143,8 @@ std::string driver_script() {
         fs::create_directories(case_folder(c.name));
         const fs::path listed = listed_folder(c.folder_of.empty() ? c.name : c.folder_of);
         fs::create_directories(listed);
-        for (const std::string& file : c.files) std::ofstream(listed / file) << file;
         for (const std::string& sub : c.subdirectories) fs::create_directory(listed / sub);
+        for (const std::string& file : c.files) std::ofstream(listed / file) << file;
         std::string console = c.console;
         for (std::size_t at; (at = console.find('@')) != std::string::npos;)
             console.replace(at, 1, windows_path(case_folder(c.name)));
@@ -473,9 +482,29 @@ protected:
     }
 };
 
-TEST_F(WineAnswer, help) { expect_answer(answer_with_crlf("--help")); }
-TEST_F(WineAnswer, help_short) { expect_answer(answer_with_crlf("--help")); }
-TEST_F(WineAnswer, help_switch) { expect_answer(answer_with_crlf("--help")); }
+// The Windows build's help, as `--help` wrote it to a file.
+std::string windows_help() { return read_file(case_folder("help") / "out.txt"); }
+
+// The Linux build's text but for its last lines: the cancel keys of Windows, and README.txt
+// instead of a manual page, which Windows lacks.
+TEST_F(WineAnswer, help) {
+    const std::string help = windows_help();
+    expect_answer(help);
+    const std::string linux_help = answer_with_crlf("--help");
+    const std::string shared = linux_help.substr(0, linux_help.find("Alt+C"));
+    ASSERT_EQ(help.substr(0, shared.size()), shared);
+    const std::string notes = help.substr(shared.size());
+    for (const char* part : {"Alt+C", "Ctrl+Break", "README.txt"})
+        EXPECT_NE(notes.find(part), std::string::npos) << part << " missing from:\n" << notes;
+    for (const char* part : {"man fotoren", "Ctrl+\\", "terminal"})
+        EXPECT_EQ(notes.find(part), std::string::npos) << part << " in:\n" << notes;
+    std::size_t start = 0;
+    for (std::size_t end; (end = notes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        EXPECT_LE(end - start, 79u) << "wraps on an 80-column console: " << notes.substr(start, end - start);
+    EXPECT_EQ(start, notes.size()) << "the last line ends in a line break";
+}
+TEST_F(WineAnswer, help_short) { expect_answer(windows_help()); }
+TEST_F(WineAnswer, help_switch) { expect_answer(windows_help()); }
 TEST_F(WineAnswer, version) { expect_answer("fotoren " FOTOREN_VERSION "\r\n"); }
 
 // Standard output on the console: the help is written where the cursor stands, and the rest of
@@ -483,7 +512,7 @@ TEST_F(WineAnswer, version) { expect_answer("fotoren " FOTOREN_VERSION "\r\n"); 
 TEST_F(WineRun, help_on_the_console) {
     const ConsoleDump& d = dump();
     EXPECT_EQ(d.exit_code, 0);
-    std::istringstream help(answer_with_crlf("--help"));
+    std::istringstream help(windows_help());
     int row = 3;
     for (std::string line; std::getline(help, line); ++row) {
         line.pop_back();  // the carriage return
@@ -496,17 +525,55 @@ TEST_F(WineRun, help_on_the_console) {
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
 }
 
-// Arguments that are no answer's alone are ignored: the run renames as without them.
-TEST_F(WineRun, dry_run_is_ignored) {
+// The preview's lines, in the listing's order, then the counts; the console and the names as
+// they were.
+TEST_F(WineRun, dry_run) {
     const ConsoleDump& d = dump();
     EXPECT_EQ(d.exit_code, 0);
-    expect_run(d, 0, {{"FOTOS_12_345678.JPG", "12345678.JPG"}, {"IMG_0001.JPG", "01JPG"}});
-    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
+    std::istringstream out(read_file(folder().parent_path() / "out.txt"));
+    std::set<std::string> lines;
+    std::string last;
+    for (std::string line; std::getline(out, line); last = line) lines.insert(line);
+    EXPECT_EQ(lines, (std::set<std::string>{
+                         "FOTOS_12_345678.JPG -> 12345678.JPG\r",
+                         "IMG_0001.JPG -> 01JPG  (keeps its name: the new name is taken by an existing entry)\r",
+                         "A.JPG ->   (keeps its name: the new name is empty)\r",
+                         "1 would be renamed, 2 would keep their names\r"}));
+    EXPECT_EQ(last, "1 would be renamed, 2 would keep their names\r");
+    EXPECT_EQ(read_file(folder().parent_path() / "err.txt"), "");
+    expect_console_untouched(d);
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG", "A.JPG", "01jpg"}));
 }
 
-TEST_F(WineRun, help_with_more_is_ignored) {
-    EXPECT_EQ(dump().exit_code, 0);
-    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
+TEST_F(WineRun, directory_argument) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(names_in(folder() / "\xC3\x81lbum\xE4\xB8\xAD"), (std::set<std::string>{"12345678.JPG"}));
+}
+
+class WineRefused : public WineRun {
+protected:
+    // Status 2, the complaint on standard error only, the console and the pictures untouched.
+    void expect_refused(const std::string& complaint) {
+        const ConsoleDump& d = dump();
+        EXPECT_EQ(d.exit_code, 2);
+        const fs::path streams = folder().parent_path();
+        EXPECT_EQ(read_file(streams / "out.txt"), "");
+        EXPECT_EQ(read_file(streams / "err.txt"), complaint);
+        expect_console_untouched(d);
+        EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
+    }
+};
+
+TEST_F(WineRefused, refused_switch) {
+    expect_refused("fotoren: unknown option '/x'\r\nTry 'fotoren --help'.\r\n");
+}
+TEST_F(WineRefused, help_with_more) {
+    expect_refused("fotoren: unexpected argument 'x'\r\nTry 'fotoren --help'.\r\n");
+}
+TEST_F(WineRefused, missing_directory) { expect_refused("fotoren: cannot enter 'nowhere': no such directory\r\n"); }
+TEST_F(WineRefused, file_as_directory) {
+    expect_refused("fotoren: cannot enter 'IMG_0001.JPG': not a directory\r\n");
 }
 
 // The undo puts back both renames of the run, last first, on standard output; the preview of
