@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -38,46 +37,19 @@ std::uint64_t key_of(const core::Text& name) {
     return key_on_disk(name);
 }
 
-// Inodes by key, in a table open to one probe in most lookups: a directory of 20,000 names is
-// looked up 40,000 times in a run.
-class InodeTable {
-public:
-    void fill(const std::vector<std::pair<std::uint64_t, ino_t>>& entries) {
-        slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * entries.size())), {kEmpty, 0});
-        for (const auto& [key, inode] : entries) {
-            auto& slot = slots_[slot_of(key)];
-            if (slot.first == kEmpty) slot = {stored(key), inode};  // a name listed twice keeps the first
-        }
-    }
-    std::optional<ino_t> find(std::uint64_t key) const {
-        if (slots_.empty()) return std::nullopt;
-        const auto& slot = slots_[slot_of(key)];
-        return slot.first == kEmpty ? std::nullopt : std::optional<ino_t>(slot.second);
-    }
-
-private:
-    static constexpr std::uint64_t kEmpty = 0;
-    static std::uint64_t stored(std::uint64_t key) { return key == kEmpty ? 1 : key; }
-    std::size_t slot_of(std::uint64_t key) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t at = static_cast<std::size_t>(key) & mask;
-        while (slots_[at].first != kEmpty && slots_[at].first != stored(key)) at = (at + 1) & mask;
-        return at;
-    }
-
-    std::vector<std::pair<std::uint64_t, ino_t>> slots_;
-};
-
 }  // namespace
 
 struct EntryIdentities::Entries {
     std::string directory;
-    InodeTable listed;  // as the pass found them
+    // As the pass found them, sorted by key: no more memory than the listing took.
+    std::vector<std::pair<std::uint64_t, ino_t>> listed;
     std::unordered_map<std::uint64_t, std::optional<ino_t>> changed;  // since the pass; nothing: gone
 
     std::optional<ino_t> inode_of(std::uint64_t key) const {
         if (const auto change = changed.find(key); change != changed.end()) return change->second;
-        return listed.find(key);
+        const auto found = std::lower_bound(listed.begin(), listed.end(), std::make_pair(key, ino_t{0}));
+        if (found == listed.end() || found->first != key) return std::nullopt;
+        return found->second;
     }
 };
 
@@ -105,8 +77,9 @@ EntryIdentities::EntryIdentities(Source source) : entries_(std::make_unique<Entr
         start_listing_record();
         while (const dirent* entry = readdir(dir.get())) record_listed(entry->d_name, entry->d_ino);
     }
-    entries_->listed.fill(last_listing());
-    last_listing().clear();
+    entries_->listed = std::move(last_listing());
+    last_listing() = {};
+    std::sort(entries_->listed.begin(), entries_->listed.end());
     entries_->directory = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 

@@ -154,7 +154,8 @@ TEST_F(Undo, NoJournalIsOneLineAndExit1) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"FOTOS_12_345678.JPG"});
 }
 
-// A run cancelled part way (a break at a key poll, which comes every 1,073 names or so).
+// A run cancelled part way: a break as the renames begin, which the next key poll takes (one
+// comes every 1,073 names or so).
 TEST_F(Undo, PutsBackACancelledRun) {
     for (int i = 0; i < 5000; ++i) {
         char name[64];
@@ -163,7 +164,7 @@ TEST_F(Undo, PutsBackACancelledRun) {
     }
     const Entries before = entries_of(dir);
     e2e::Session session(options());
-    session.wait_until([&](const e2e::Screen&) { return e2e::count_announced(session.output()) > 1500; },
+    session.wait_until([&](const e2e::Screen&) { return e2e::count_announced(session.output()) > 0; },
                        std::chrono::seconds(20));
     kill(session.pid(), SIGINT);
     const Result cancelled = session.finish();
