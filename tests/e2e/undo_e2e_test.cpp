@@ -155,9 +155,11 @@ TEST_F(Undo, NoJournalIsOneLineAndExit1) {
 }
 
 // A run cancelled part way: a break as the renames begin, which the next key poll takes (one
-// comes every 1,073 names or so).
+// comes every 1,073 names or so). The run is long enough to be still at it, however late the
+// break comes on a busy machine.
 TEST_F(Undo, PutsBackACancelledRun) {
-    for (int i = 0; i < 5000; ++i) {
+    constexpr int kPictures = 20000;
+    for (int i = 0; i < kPictures; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
         dir.write(name, name);
@@ -172,7 +174,7 @@ TEST_F(Undo, PutsBackACancelledRun) {
     ASSERT_TRUE(cancelled.stderr_bytes.starts_with("\r\nCancelled at: MAIN (")) << cancelled.stderr_bytes;
     const int renamed = files_renamed(before, entries_of(dir));
     ASSERT_GT(renamed, 0);
-    ASSERT_LT(renamed, 5000) << "cancelled before the end";
+    ASSERT_LT(renamed, kPictures) << "cancelled before the end";
 
     EXPECT_EQ(undo().exit_status, 0);
     EXPECT_EQ(entries_of(dir), before);
