@@ -206,10 +206,12 @@ private:
         encoder_.clear();
     }
 
+    // False at once for a terminal that hung up: nothing will come from it, though it polls
+    // as ready.
     bool wait_for_input(int milliseconds) {
         if (milliseconds <= 0) return false;
         pollfd pfd{in_, POLLIN, 0};
-        return poll(&pfd, 1, milliseconds) > 0;
+        return poll(&pfd, 1, milliseconds) > 0 && !(pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
 
     enum class Reading {
