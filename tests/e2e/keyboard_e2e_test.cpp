@@ -207,9 +207,10 @@ enum class HangUpMoment {
 class HangUp : public Keyboard, public ::testing::WithParamInterface<HangUpMoment> {};
 
 TEST_P(HangUp, EndsTheProgramAtOnce) {
-    make_pictures(10000);
+    const bool at_the_start = GetParam() == HangUpMoment::awaiting_the_cursor_report;
+    make_pictures(at_the_start ? 3 : 20000);  // enough for a run that outlasts the test's steps
     Options o = options();
-    o.answer_queries = GetParam() != HangUpMoment::awaiting_the_cursor_report;
+    o.answer_queries = !at_the_start;
     e2e::Session session(o);
     switch (GetParam()) {
         case HangUpMoment::awaiting_the_cursor_report:
