@@ -10,7 +10,8 @@ namespace frame {
 void install_break_sources();
 void remove_break_sources();
 
-// 20 milliseconds, so a waiting read takes almost no processor time.
+// 20 milliseconds at most, so a waiting read takes almost no processor time. On Windows the
+// wait is on the console's input, which a key ends early.
 void pause_between_key_reads();
 
 }  // namespace frame
