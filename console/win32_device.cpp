@@ -143,7 +143,7 @@ public:
 
     // The image scrolls at once; the console at the next flush, by all the rows since the last.
     // Spans not yet written move up with it; those about to leave the top are written first, so
-    // that a terminal hosting the console gets every line into its history.
+    // that they reach the console (and a hosting terminal's history) before they leave.
     bool scroll_up(int rows, DeviceCell fill) override {
         if (!live()) return false;
         const CHAR_INFO blank = char_info(fill);
@@ -290,12 +290,13 @@ private:
     bool scroll_by_line_feeds() {
         if (!whole_buffer_ || !processed_output_ || scroll_fill_.Char.UnicodeChar != L' ') return false;
         const SHORT bottom = static_cast<SHORT>(image_.rows() - 1);
-        SetConsoleTextAttribute(output_.get(), scroll_fill_.Attributes);
+        const bool own_colours = scroll_fill_.Attributes != held.found.wAttributes;
+        if (own_colours) SetConsoleTextAttribute(output_.get(), scroll_fill_.Attributes);
         SetConsoleCursorPosition(output_.get(), COORD{0, bottom});
         const std::wstring feeds(static_cast<std::size_t>(scrolled_), L'\n');
         DWORD written = 0;
         WriteConsoleW(output_.get(), feeds.data(), static_cast<DWORD>(feeds.size()), &written, nullptr);
-        SetConsoleTextAttribute(output_.get(), held.found.wAttributes);
+        if (own_colours) SetConsoleTextAttribute(output_.get(), held.found.wAttributes);
         // The cursor goes back where it was unless the flush moves it anyway.
         if (!cursor_due_) {
             cursor_ = console_cursor_;

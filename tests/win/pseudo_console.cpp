@@ -1,5 +1,5 @@
-// pseudo_console.exe [size=COLSxROWS] [vt=FILE] [report=FILE] [STEP...] -- COMMAND
-// Runs COMMAND in a pseudoconsole, as a terminal program hosting console programs does, and
+// pseudo_console.exe [size=COLSxROWS] [dir=PATH] [vt=FILE] [report=FILE] [STEP...] -- COMMAND
+// Runs COMMAND (in PATH) in a pseudoconsole, as a terminal program hosting console programs does, and
 // keeps every byte of VT the pseudoconsole sends (in FILE). The steps act on it while COMMAND
 // runs, in order:
 //   wait=TEXT   until TEXT shows in the VT sent so far (at most 60 s)
@@ -126,13 +126,15 @@ int main() {
     if (command.empty()) return 2;
 
     SHORT cols = 80, rows = 24;
-    std::wstring vt_path, report_path;
+    std::wstring vt_path, report_path, directory;
     std::vector<std::wstring> steps;
     for (int i = 1; i < argc && std::wstring(argv[i]) != L"--"; ++i) {
         const std::wstring word = argv[i];
         if (word.rfind(L"size=", 0) == 0) {
             cols = static_cast<SHORT>(std::wcstol(word.c_str() + 5, nullptr, 10));
             rows = static_cast<SHORT>(std::wcstol(word.c_str() + word.find(L'x') + 1, nullptr, 10));
+        } else if (word.rfind(L"dir=", 0) == 0) {
+            directory = word.substr(4);
         } else if (word.rfind(L"vt=", 0) == 0) {
             vt_path = word.substr(3);
         } else if (word.rfind(L"report=", 0) == 0) {
@@ -177,7 +179,7 @@ int main() {
     QueryPerformanceCounter(&begin);
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, inside.data(), nullptr, nullptr, FALSE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                        nullptr, &startup.StartupInfo, &info))
+                        directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info))
         return 5;
     Process child = own(info);
 
@@ -200,7 +202,7 @@ int main() {
     const DWORD code = wait_for_exit(child.process.get(), kRunLimitMs);
     QueryPerformanceCounter(&end);
     if (!closed) ClosePseudoConsole(console);
-    WaitForSingleObject(reader.get(), 5000);
+    const bool drained = WaitForSingleObject(reader.get(), 5000) == WAIT_OBJECT_0;
     const double ms = 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
     if (!report_path.empty()) {
         if (FILE* report = _wfopen(report_path.c_str(), L"wb")) {
@@ -208,7 +210,7 @@ int main() {
             std::fclose(report);
         }
     }
-    if (output.file) std::fclose(output.file);
+    if (output.file && drained) std::fclose(output.file);
     DeleteProcThreadAttributeList(attributes);
     return static_cast<int>(code);
 }
