@@ -22,7 +22,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 BENCH_PACKAGES := mmv rename
 
 # The tests that run the Windows build under Wine.
-WINE_TESTS := ^(win_e2e_tests|win_pseudo_console|frame_wine)
+WINE_TESTS := ^(win_|frame_wine)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
 CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashInside|AllocationFailure
