@@ -149,7 +149,8 @@ package-windows: deps deps-windows
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64.cmake $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target windows_package
 
-# fotoren beside mmv, rename and a minimal C program, and the Windows build under Wine.
+# fotoren beside mmv, rename and a minimal C program, and the Windows build under Wine beside a
+# minimal Win32 renamer and a cmd loop of ren.
 bench: deps deps-windows deps-bench build windows
 	$(BUILD)/bench/fotoren-bench
 

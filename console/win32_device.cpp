@@ -275,8 +275,8 @@ private:
         const int rows = image_.rows(), cols = image_.cols();
         if (scrolled_ >= rows) {
             changed_ = Rect{0, 0, rows - 1, cols - 1};
-        } else if (!scroll_by_line_feeds()) {
-            const SMALL_RECT moved{0, static_cast<SHORT>(scrolled_), static_cast<SHORT>(cols - 1),
+        } else if (const int moved_rows = scrolled_ - scroll_by_line_feeds(); moved_rows > 0) {
+            const SMALL_RECT moved{0, static_cast<SHORT>(moved_rows), static_cast<SHORT>(cols - 1),
                                    static_cast<SHORT>(rows - 1)};
             ScrollConsoleScreenBufferW(output_.get(), &moved, nullptr, COORD{0, 0}, &scroll_fill_);
         }
@@ -286,9 +286,10 @@ private:
     // Line feeds written at the buffer's bottom row scroll it as a block move would, and a
     // terminal hosting the console (a pseudoconsole) sees them as its own scroll, keeping the
     // lines in its history instead of being sent every row again. Only where the image is the
-    // whole buffer, the console acts on line feeds, and the new rows are blanks.
-    bool scroll_by_line_feeds() {
-        if (!whole_buffer_ || !processed_output_ || scroll_fill_.Char.UnicodeChar != L' ') return false;
+    // whole buffer, the console acts on line feeds, and the new rows are blanks. The rows it
+    // scrolled; a block move does the rest.
+    int scroll_by_line_feeds() {
+        if (!whole_buffer_ || !processed_output_ || scroll_fill_.Char.UnicodeChar != L' ') return 0;
         const SHORT bottom = static_cast<SHORT>(image_.rows() - 1);
         const bool own_colours = scroll_fill_.Attributes != held.found.wAttributes;
         if (own_colours) SetConsoleTextAttribute(output_.get(), scroll_fill_.Attributes);
@@ -302,7 +303,7 @@ private:
             cursor_ = console_cursor_;
             cursor_due_ = true;
         }
-        return written == feeds.size();
+        return static_cast<int>(std::min<DWORD>(written, static_cast<DWORD>(feeds.size())));
     }
 
     // The changed rectangle from the image, in one call, or two where it wraps round the ring.
