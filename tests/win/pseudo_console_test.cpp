@@ -116,7 +116,7 @@ protected:
     // Runs `program` (of the Windows build) in a fresh folder holding `files`, with the driver's
     // steps (wait=, type=, close) while it runs.
     Outcome run_case(const std::vector<std::string>& files, const std::vector<std::string>& steps,
-            const std::string& program = "fotoren.exe") {
+                     const std::string& program = "fotoren.exe") {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const fs::path folder = kWork / "cases" / name, listed = folder / "dir";
         fs::remove_all(folder);
@@ -207,7 +207,7 @@ TEST_F(PseudoConsole, esc_c_cancels_with_the_report) {
 // The failure box takes Enter from the terminal: Quit, the screen as it was, then the report.
 TEST_F(PseudoConsole, failure_box_answers_enter) {
     const Outcome run = run_case({"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"},
-                              {"wait=Quit", "type=0d"}, "fault_program.exe lose");
+                                 {"wait=Quit", "type=0d"}, "fault_program.exe lose");
     EXPECT_EQ(run.exit_code, 1);
     const int report = run.shown.find("Error BASE/1110  Argument error: SUBSTR");
     ASSERT_GE(report, 0) << run.shown.text();
