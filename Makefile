@@ -24,7 +24,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 BENCH_PACKAGES := mmv rename
 
 # The tests that run the Windows build under Wine.
-WINE_TESTS := ^(win_e2e_tests|frame_wine|win_release)
+WINE_TESTS := ^(win_|frame_wine)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
 CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashReportGivesUp|CrashInside|AllocationFailure
@@ -153,7 +153,8 @@ package-windows: deps deps-windows
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64.cmake $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target windows_package
 
-# fotoren beside mmv, rename and a minimal C program, and the Windows build under Wine.
+# fotoren beside mmv, rename and a minimal C program, and the Windows build under Wine beside a
+# minimal Win32 renamer and a cmd loop of ren.
 bench: deps deps-windows deps-bench build windows
 	$(BUILD)/bench/fotoren-bench
 

@@ -13,7 +13,8 @@ void install_break_sources();
 // its signal, so the run's status stands.
 void remove_break_sources(int exit_status);
 
-// 20 milliseconds, so a waiting read takes almost no processor time while nothing is typed.
+// 20 milliseconds at most, so a waiting read takes almost no processor time. On Windows the
+// wait is on the console's input, which a key ends early.
 void pause_between_key_reads();
 
 }  // namespace frame
