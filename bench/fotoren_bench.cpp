@@ -1,6 +1,7 @@
-// fotoren-bench [--fotoren PATH] [--fotoren-exe PATH]: fotoren beside the renamers it is
-// measured against, on tmpfs, each in a drained pseudo-terminal; its time per printed line on a
-// short and a tall terminal; the console writer alone; and the Windows build under Wine.
+// fotoren-bench [--fotoren PATH] [--fotoren-exe PATH] [--windows]: fotoren beside the renamers it
+// is measured against, on tmpfs, each in a drained pseudo-terminal; its time per printed line on a
+// short and a tall terminal; the console writer alone; and the Windows build under Wine, alone
+// and beside its Windows peers (only these with --windows).
 // Every figure is the median of 5 rounds, the tools of a round run one after another; CPU time
 // (user and system) is given beside wall time, as it varies less on a machine shared with others.
 #include <stdlib.h>
@@ -207,6 +208,38 @@ void wine_figures(const bench::WineSetup& setup) {
     }
 }
 
+// fotoren.exe beside a minimal Win32 renamer and a cmd loop of `ren`, in the two kinds of console
+// a Windows user meets: the classic one (here without a window) and a pseudoconsole, as terminal
+// programs host console programs.
+void wine_peers(const bench::WineSetup& setup) {
+    const int files = 1000;
+    std::printf("\nWindows peers under Wine, %d names, median of %d interleaved rounds\n", files, kRounds);
+    const std::string problem = bench::peers_problem(setup);
+    if (!problem.empty()) {
+        std::printf("skipped: %s\n", problem.c_str());
+        return;
+    }
+    const std::vector<bench::WinePeer> peers = {
+        {"fotoren.exe", "#"},
+        {"minimal Win32 program", "@\\bench\\minimal-renamer-win32.exe"},
+        {"cmd ren loop", "cmd /c %\\ren_loop.cmd"},
+    };
+    const bench::PeerTimes times = bench::time_peers_under_wine(setup, peers, files, kRounds);
+    std::printf("%-24s %16s %7s %16s %7s\n", "tool", "hidden console ms", "ratio", "pseudoconsole ms", "ratio");
+    const double hidden_base = median(times.hidden_console.count(peers[0].name) ? times.hidden_console.at(peers[0].name)
+                                                                                : std::vector<double>{});
+    const double pseudo_base = median(times.pseudoconsole.count(peers[0].name) ? times.pseudoconsole.at(peers[0].name)
+                                                                               : std::vector<double>{});
+    for (const bench::WinePeer& peer : peers) {
+        const auto hidden = times.hidden_console.find(peer.name);
+        const auto pseudo = times.pseudoconsole.find(peer.name);
+        const double h = hidden == times.hidden_console.end() ? 0 : median(hidden->second);
+        const double p = pseudo == times.pseudoconsole.end() ? 0 : median(pseudo->second);
+        std::printf("%-24s %16.1f %7.2f %16.1f %7.2f\n", peer.name.c_str(), h, hidden_base > 0 ? h / hidden_base : 0, p,
+                    pseudo_base > 0 ? p / pseudo_base : 0);
+    }
+}
+
 std::string option(int argc, char** argv, const char* name, const std::string& fallback) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
@@ -221,6 +254,15 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     // The runs' journals go with the rest of the work.
     setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
+
+    const bench::WineSetup wine{FOTOREN_TOOLS, FOTOREN_WINDOWS_BUILD,
+                                option(argc, argv, "--fotoren-exe", FOTOREN_WINDOWS_BUILD "/fotoren.exe"),
+                                FOTOREN_BENCH_WORK};
+    if (argc > 1 && std::strcmp(argv[argc - 1], "--windows") == 0) {
+        wine_figures(wine);
+        wine_peers(wine);
+        return 0;
+    }
 
     std::vector<Tool> tools = {{"fotoren", {fotoren}}, {"minimal C program", {MINIMAL_RENAMER}}};
     if (installed("mmv"))
@@ -242,9 +284,8 @@ int main(int argc, char** argv) {
     std::printf("%-12s %10s %14s %14s\n", "screen", "us/line", "cells/line", "writes/line");
     for (int rows : {24, 500, 9001}) writer_at_bottom(rows, 20000);
 
-    wine_figures(bench::WineSetup{FOTOREN_TOOLS, FOTOREN_WINDOWS_BUILD,
-                                  option(argc, argv, "--fotoren-exe", FOTOREN_WINDOWS_BUILD "/fotoren.exe"),
-                                  FOTOREN_BENCH_WORK});
+    wine_figures(wine);
+    wine_peers(wine);
     fs::remove_all(work);
     return 0;
 }

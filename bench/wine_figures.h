@@ -32,4 +32,27 @@ struct WineCase {
 std::map<std::string, std::vector<double>> time_under_wine(const WineSetup& setup, const std::vector<WineCase>& cases,
                                                            int rounds);
 
+// A renamer set beside fotoren.exe: its name and its command line inside Wine (words without
+// quotes or spaces), where "#" stands for the fotoren.exe timed, "@" for the Windows build's
+// folder and "%" for the benchmark's work folder.
+struct WinePeer {
+    std::string name;
+    std::string command;
+};
+
+// The cmd batch file that renames as fotoren does, one `ren` a name, written into `work`.
+void write_ren_loop(const std::filesystem::path& work);
+
+// What stands in the way of timing the peers; empty when nothing does.
+std::string peers_problem(const WineSetup& setup);
+
+struct PeerTimes {
+    std::map<std::string, std::vector<double>> hidden_console, pseudoconsole;
+};
+
+// Every peer `rounds` times over `files` fresh pictures, the rounds interleaved: in a console
+// without a window (80 by 300, the cursor on its bottom row) timed by the test driver, and in an
+// 80 by 24 pseudoconsole timed by the pseudoconsole runner; milliseconds by peer name.
+PeerTimes time_peers_under_wine(const WineSetup& setup, const std::vector<WinePeer>& peers, int files, int rounds);
+
 }  // namespace bench

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "console/console_input.h"
 #include "console/device.h"
 #include "console/key_codes.h"
 #include "console/win32_hand_back.h"
+#include "console/win32_input_wait.h"
 #include "console/row_ring.h"
 
 // Cells of the console image compare by glyph and attribute; the ring's blank row needs it. In
@@ -95,6 +97,10 @@ public:
             scrolled_ = 0;
         }
         size_changed_ = false;
+        whole_buffer_ = image_.rows() == info.dwSize.Y && image_.cols() == info.dwSize.X;
+        DWORD mode = 0;
+        processed_output_ = GetConsoleMode(output_.get(), &mode) && (mode & ENABLE_PROCESSED_OUTPUT) != 0;
+        console_cursor_ = Point{info.dwCursorPosition.Y, info.dwCursorPosition.X};
         state.rows = image_.rows();
         state.cols = image_.cols();
         state.cursor = Point{info.dwCursorPosition.Y, info.dwCursorPosition.X};
@@ -136,10 +142,15 @@ public:
     }
 
     // The image scrolls at once; the console at the next flush, by all the rows since the last.
-    // Spans not yet written move up with it, and those that leave the top are dropped.
+    // Spans not yet written move up with it; those about to leave the top are written first, so
+    // that they reach the console (and a hosting terminal's history) before they leave.
     bool scroll_up(int rows, DeviceCell fill) override {
         if (!live()) return false;
         const CHAR_INFO blank = char_info(fill);
+        if (changed_.top < std::min(rows, image_.rows()) && changed_.top <= changed_.bottom) {
+            scroll_console();
+            write_changed();
+        }
         if (scrolled_ > 0 && blank != scroll_fill_) scroll_console();
         rows = std::min(rows, image_.rows());
         scroll_fill_ = blank;
@@ -172,6 +183,11 @@ public:
         return code;
     }
 
+    bool input_waiting() override {
+        DWORD waiting = 0;
+        return !queue_.empty() || (input_ && GetNumberOfConsoleInputEvents(input_.get(), &waiting) && waiting > 0);
+    }
+
     bool resized() override { return std::exchange(size_changed_, false); }
 
     void flush() override {
@@ -185,6 +201,7 @@ public:
         }
         if (cursor_due_) {
             SetConsoleCursorPosition(output_.get(), COORD{static_cast<SHORT>(cursor_.col), static_cast<SHORT>(cursor_.row)});
+            console_cursor_ = cursor_;
             cursor_due_ = false;
         }
     }
@@ -210,6 +227,9 @@ private:
 
     void fetch_input() {
         DWORD waiting = 0;
+        // A zero wait has a terminal-hosted console take in the keys typed on the terminal,
+        // which it does not for a count alone; they are there at this read or the next.
+        if (input_) WaitForSingleObject(input_.get(), 0);
         if (!input_ || !GetNumberOfConsoleInputEvents(input_.get(), &waiting) || waiting == 0) return;
         INPUT_RECORD records[ConsoleInputQueue::kFetchLimit];
         DWORD read = 0;
@@ -253,19 +273,42 @@ private:
         return ci;
     }
 
-    // The scrolls since the last flush as one block move of the whole buffer; when every row
-    // scrolled away, the image holds the new buffer and is written whole instead.
+    // The scrolls since the last flush, all at once; when every row scrolled away, the image
+    // holds the new buffer and is written whole instead.
     void scroll_console() {
         if (scrolled_ == 0) return;
         const int rows = image_.rows(), cols = image_.cols();
-        if (scrolled_ < rows) {
-            const SMALL_RECT moved{0, static_cast<SHORT>(scrolled_), static_cast<SHORT>(cols - 1),
+        if (scrolled_ >= rows) {
+            changed_ = Rect{0, 0, rows - 1, cols - 1};
+        } else if (const int moved_rows = scrolled_ - scroll_by_line_feeds(); moved_rows > 0) {
+            const SMALL_RECT moved{0, static_cast<SHORT>(moved_rows), static_cast<SHORT>(cols - 1),
                                    static_cast<SHORT>(rows - 1)};
             ScrollConsoleScreenBufferW(output_.get(), &moved, nullptr, COORD{0, 0}, &scroll_fill_);
-        } else {
-            changed_ = Rect{0, 0, rows - 1, cols - 1};
         }
         scrolled_ = 0;
+    }
+
+    // Line feeds written at the buffer's bottom row scroll it as a block move would, and a
+    // terminal hosting the console (a pseudoconsole) sees them as its own scroll, keeping the
+    // lines in its history instead of being sent every row again. Only where the image is the
+    // whole buffer, the console acts on line feeds, and the new rows are blanks. The rows it
+    // scrolled; a block move does the rest.
+    int scroll_by_line_feeds() {
+        if (!whole_buffer_ || !processed_output_ || scroll_fill_.Char.UnicodeChar != L' ') return 0;
+        const SHORT bottom = static_cast<SHORT>(image_.rows() - 1);
+        const bool own_colours = scroll_fill_.Attributes != held.found.wAttributes;
+        if (own_colours) SetConsoleTextAttribute(output_.get(), scroll_fill_.Attributes);
+        SetConsoleCursorPosition(output_.get(), COORD{0, bottom});
+        const std::wstring feeds(static_cast<std::size_t>(scrolled_), L'\n');
+        DWORD written = 0;
+        WriteConsoleW(output_.get(), feeds.data(), static_cast<DWORD>(feeds.size()), &written, nullptr);
+        if (own_colours) SetConsoleTextAttribute(output_.get(), held.found.wAttributes);
+        // The cursor goes back where it was unless the flush moves it anyway.
+        if (!cursor_due_) {
+            cursor_ = console_cursor_;
+            cursor_due_ = true;
+        }
+        return static_cast<int>(std::min<DWORD>(written, static_cast<DWORD>(feeds.size())));
     }
 
     // The changed rectangle from the image, in one call, or two where it wraps round the ring.
@@ -292,7 +335,10 @@ private:
     int scrolled_ = 0;  // rows the image scrolled since the console last did
     bool size_changed_ = false;  // the buffer's size differs from the image's
     CHAR_INFO scroll_fill_{};
+    bool whole_buffer_ = false;  // the image covers every row and column of the buffer
+    bool processed_output_ = false;  // the console acts on a line feed
     Point cursor_;
+    Point console_cursor_;  // where the console's cursor is
     bool cursor_due_ = false;
     CursorShape shape_ = CursorShape::normal;
     bool shape_due_ = false;
@@ -353,6 +399,13 @@ void hand_back_console() {
     SetConsoleWindowInfo(held.output, TRUE, &top);
     SetConsoleMode(held.input, held.input_mode);
     held = HeldConsole{};
+}
+
+void wait_for_console_input(unsigned milliseconds) {
+    if (held.input)
+        WaitForSingleObject(held.input, milliseconds);
+    else
+        Sleep(milliseconds);
 }
 
 void write_standard_error(std::string_view bytes) {

@@ -14,7 +14,7 @@ int main() {
         int next_key;  // what the key reader reports afterwards (no console input is read)
     };
     const Check checks[] = {
-        {CTRL_C_EVENT, FALSE, 0},
+        {CTRL_C_EVENT, TRUE, 0},
         {CTRL_BREAK_EVENT, TRUE, console::key::ctrl_break},
         {CTRL_CLOSE_EVENT, TRUE, console::key::ctrl_break},
         {CTRL_LOGOFF_EVENT, FALSE, 0},
