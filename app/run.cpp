@@ -38,7 +38,7 @@ Value MAIN(const core::List& /*arguments*/) {
     for (;;) {
         operations(3); if (!(N.number() <= NA.number())) break;
         at(45); operations(2); call(); QOUT({"-----> "});
-        at(46); operations(3); call(); const Value& entry = core::element(LISTA.list(), N.number());
+        at(46); operations(3); call(); const Value entry = core::element(LISTA.list(), N.number());
                 call(); QQOUT({entry});
         at(44); operations(4); N = N.number() + 1;
     }

@@ -1,5 +1,7 @@
 #include "files/listing.h"
 
+#include <utility>
+
 #include "files/refused_names.h"
 
 namespace files {
@@ -25,8 +27,7 @@ int ADIR(const core::Value& mask, core::Value* names) {
     core::List* list = names && names->is_list() ? &names->list() : nullptr;
     std::size_t count = 0;
     DIRECTORY(mask.text(), [&](EntryRecord& record) {
-        // A copy holds the name without the spare capacity decoding may have left.
-        if (list && count < list->size()) (*list)[count] = core::Text(record.name);
+        if (list && count < list->size()) list->set(count, std::move(record.name));
         ++count;
     });
     return static_cast<int>(count);
