@@ -4,18 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 namespace core {
 
 struct Value;
 
-// Entries are read and stored whole, by value. Texts sit back to back in one byte store that
-// grows in small blocks and never moves (no doubling, so no second copy while it grows); every
-// entry is one 8-byte slot. A text stored over another leaves the earlier bytes unused until the
-// list goes.
+// Entries are read and stored whole, by value. Texts sit back to back in blocks of 64 KiB, each
+// text within one block, so the store grows a block at a time and never holds a second copy of
+// itself while it grows; every entry is one 8-byte slot. A text stored over another leaves the
+// earlier bytes unused until the list goes.
 class List {
 public:
     List() = default;
@@ -27,6 +27,8 @@ public:
     // The entry at 0-based `index`, which must lie within the list.
     Value operator[](std::size_t index) const;
     void set(std::size_t index, const Value& value);
+    // The same for a text, without making a value of it first.
+    void set_text(std::size_t index, std::string_view text);
     void push_back(const Value& value);
 
     // Same number of entries, each equal.
@@ -45,9 +47,12 @@ private:
     static Slot make_slot(Kind kind, std::size_t length, std::size_t at);
 
     Slot slot_for(const Value& value);
+    Slot slot_for_text(std::string_view text);
+    std::string_view text_of(Slot slot) const;
 
     std::vector<Slot> slots_;
-    std::deque<char> texts_;
+    // A text's start is its block's number times the block size, plus its place in the block.
+    std::vector<std::vector<char>> blocks_;
     std::vector<Value> others_;  // logicals, numbers, lists, and texts too long for a slot
 };
 
