@@ -6,6 +6,8 @@
 // Every figure is the median of several rounds, the tools of a round run one after another; CPU
 // time (user and system) is given beside wall time, as it varies less on a machine shared with
 // others.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -224,8 +226,11 @@ std::vector<int> counts_option(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known, also into a file
     const std::string fotoren = fs::absolute(option(argc, argv, "--fotoren", FOTOREN_BINARY)).string();
-    const fs::path work = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) / "fotoren-bench";
+    // A folder of this run's own: two benches at once must not rename each other's pictures.
+    const fs::path work = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                          ("fotoren-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
 
     std::vector<Tool> tools = {{"fotoren", {fotoren}}};
