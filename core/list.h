@@ -1,5 +1,5 @@
-// An ordered list of values with a fixed number of entries, kept compact: a name list of a
-// million entries costs little more than the bytes of its names.
+// An ordered list of values, kept compact: a name list of a million entries costs little more
+// than the bytes of its names.
 #pragma once
 
 #include <cstddef>
