@@ -46,7 +46,7 @@ std::string summary(std::size_t renamed, std::size_t kept) {
 // name is followed through the renames the run would have made before.
 int preview() {
     std::vector<core::Text> names;
-    files::DIRECTORY(kPictureMask, [&](files::EntryRecord& record) { names.push_back(std::move(record.name)); });
+    files::DIRECTORY(kPictureMask, [&](files::EntryRecord& record) { names.emplace_back(record.name); });
     TakenNames taken;
     std::size_t renamed = 0;
     for (const core::Text& from : names) {

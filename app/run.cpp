@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <utility>
+
 #include "app/new_name.h"
 #include "app/undo.h"
 #include "console/print.h"
@@ -39,8 +41,8 @@ Value MAIN(const core::List& /*arguments*/) {
     for (;;) {
         operations(3); if (!(N.number() <= NA.number())) break;
         at(45); operations(2); call(); QOUT({"-----> "});
-        at(46); operations(3); call(); const Value& entry = core::element(LISTA.list(), N.number());
-                call(); QQOUT({entry});
+        at(46); operations(3); call(); Value entry = core::element(LISTA.list(), N.number());
+                call(); QQOUT({std::move(entry)});
         at(44); operations(4); N = N.number() + 1;
     }
     at(49); operations(2); call(); QOUT({"============================= FIM"});

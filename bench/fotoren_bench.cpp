@@ -1,14 +1,19 @@
-// fotoren-bench [--fotoren PATH] [--fotoren-exe PATH] [--windows]: fotoren beside the renamers it
-// is measured against, on tmpfs, each in a drained pseudo-terminal; its time per printed line on a
-// short and a tall terminal; the console writer alone; and the Windows build under Wine, alone
-// and beside its Windows peers (only these with --windows).
-// Every figure is the median of 5 rounds, the tools of a round run one after another; CPU time
-// (user and system) is given beside wall time, as it varies less on a machine shared with others.
+// fotoren-bench [--fotoren PATH] [--before PATH] [--names N,N...] [--fotoren-exe PATH] [--windows]:
+// fotoren (and another build of it, given with --before), on 20,000, 100,000 and 1,000,000 names
+// or those given with --names, beside the renamers it is measured against and the floor under
+// them, on tmpfs, each in a drained pseudo-terminal; what its journal adds; its time per printed
+// line on a short and a tall terminal; the console writer alone; and the Windows build under
+// Wine, alone and beside its Windows peers (only these with --windows).
+// Every figure is the median of several rounds, the tools of a round run one after another; CPU
+// time (user and system) is given beside wall time, as it varies less on a machine shared with
+// others.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +33,8 @@ using bench::PtyResult;
 using bench::PtyRun;
 
 constexpr int kRounds = 5;
+// A million names take long to make and to rename: fewer rounds there.
+constexpr int kRoundsAtAMillion = 3;
 
 struct Tool {
     std::string name;
@@ -49,11 +56,12 @@ struct Measured {
     bool ok = true;
 };
 
-// Each tool `kRounds` times over fresh directories of `count` pictures, the rounds interleaved.
-std::vector<Measured> measure(const std::vector<Tool>& tools, int count, const fs::path& work, int rows = 24) {
+// Each tool `rounds` times over fresh directories of `count` pictures, the rounds interleaved.
+std::vector<Measured> measure(const std::vector<Tool>& tools, int count, const fs::path& work, int rows = 24,
+                              int rounds = kRounds) {
     std::vector<std::vector<PtyResult>> runs(tools.size());
     const fs::path dir = work / "pictures", names_file = work / "names.txt";
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (std::size_t t = 0; t < tools.size(); ++t) {
             const std::vector<std::string> names = bench::make_pictures(dir, count);
             PtyRun run{tools[t].argv, dir, {}, rows, 80};
@@ -86,21 +94,27 @@ bool installed(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-void side_by_side(const std::vector<Tool>& tools, const fs::path& work, long fotoren_idle_rss_kib) {
-    for (int count : {20000, 100000}) {
-        const std::vector<Measured> m = measure(tools, count, work);
+// The tools in `tools` up to `floors`, then the floor's two loops.
+void side_by_side(const std::vector<Tool>& tools, std::size_t floors, const std::vector<int>& counts,
+                  const fs::path& work, long fotoren_idle_rss_kib) {
+    for (int count : counts) {
+        const int rounds = count >= 1000000 ? kRoundsAtAMillion : kRounds;
+        const std::vector<Measured> m = measure(tools, count, work, 24, rounds);
         std::printf("\n%d names, tmpfs, drained 80x24 pseudo-terminal, median of %d interleaved rounds\n", count,
-                    kRounds);
+                    rounds);
         std::printf("%-26s %10s %7s %10s %7s %12s %10s\n", "tool", "wall ms", "ratio", "CPU ms", "ratio", "bytes sent",
                     "peak RSS");
         for (std::size_t t = 0; t < tools.size(); ++t)
             std::printf("%-26s %10.1f %7.2f %10.1f %7.2f %12.0f %7.1f MiB%s\n", tools[t].name.c_str(), m[t].ms,
                         m[t].ms / m[0].ms, m[t].cpu_ms, m[t].cpu_ms / m[0].cpu_ms, m[t].bytes, m[t].rss_kib / 1024,
                         m[t].ok ? "" : "  (failed)");
+        const double floor_ms = m[floors].ms + m[floors + 1].ms, floor_cpu_ms = m[floors].cpu_ms + m[floors + 1].cpu_ms;
+        std::printf("fotoren over the floor (both loops together): %.2f us wall, %.2f us CPU per name\n",
+                    (m[0].ms - floor_ms) * 1000 / count, (m[0].cpu_ms - floor_cpu_ms) * 1000 / count);
         const double names_bytes = 19.0 * count, growth_kib = m[0].rss_kib - static_cast<double>(fotoren_idle_rss_kib);
-        std::printf("fotoren's peak RSS above its idle %.1f MiB: %.1f MiB (bound: 3 x %.1f MiB of names + 2 MiB = %.1f MiB)\n",
-                    static_cast<double>(fotoren_idle_rss_kib) / 1024, growth_kib / 1024, names_bytes / 1048576,
-                    (3 * names_bytes + 2 * 1048576) / 1048576);
+        std::printf("fotoren's peak RSS above its idle %.1f MiB: %.1f MiB, %.2fx the names' bytes (bound: 2 x %.1f MiB + 2 MiB = %.1f MiB)\n",
+                    static_cast<double>(fotoren_idle_rss_kib) / 1024, growth_kib / 1024, growth_kib * 1024 / names_bytes,
+                    names_bytes / 1048576, (2 * names_bytes + 2 * 1048576) / 1048576);
     }
 }
 
@@ -246,11 +260,26 @@ std::string option(int argc, char** argv, const char* name, const std::string& f
     return fallback;
 }
 
+std::vector<int> counts_option(int argc, char** argv) {
+    std::vector<int> counts;
+    const std::string given = option(argc, argv, "--names", "20000,100000,1000000");
+    for (std::size_t at = 0; at < given.size();) {
+        std::size_t end = given.find(',', at);
+        if (end == std::string::npos) end = given.size();
+        counts.push_back(std::atoi(given.substr(at, end - at).c_str()));
+        at = end + 1;
+    }
+    return counts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known, also into a file
     const std::string fotoren = fs::absolute(option(argc, argv, "--fotoren", FOTOREN_BINARY)).string();
-    const fs::path work = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) / "fotoren-bench";
+    // A folder of this run's own: two benches at once must not rename each other's pictures.
+    const fs::path work = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                          ("fotoren-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
     // The runs' journals go with the rest of the work.
     setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
@@ -264,7 +293,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::vector<Tool> tools = {{"fotoren", {fotoren}}, {"minimal C program", {MINIMAL_RENAMER}}};
+    std::vector<Tool> tools = {{"fotoren", {fotoren}}};
+    if (const std::string before = option(argc, argv, "--before", ""); !before.empty())
+        tools.push_back({"fotoren before", {fs::absolute(before).string()}});
+    tools.push_back({"minimal C program", {MINIMAL_RENAMER}});
     if (installed("mmv"))
         tools.push_back({"mmv -v", {"mmv", "-v", "?????????*.JPG", "#7#8#10.JPG"}});
     else
@@ -273,9 +305,12 @@ int main(int argc, char** argv) {
         tools.push_back({"rename -v (names on input)", {"rename", "-v", "s/^.{6}(.{0,2}).?(.{0,10}).*$/$1$2/s"}, true});
     else
         std::printf("rename is not installed: left out (make bench installs it)\n");
+    const std::size_t floors = tools.size();
+    tools.push_back({"floor: renameat2 alone", {RENAMER_FLOOR, "rename"}, true});
+    tools.push_back({"floor: a write per name", {RENAMER_FLOOR, "write"}, true});
 
     const long idle_rss = static_cast<long>(measure({tools[0]}, 0, work)[0].rss_kib);
-    side_by_side(tools, work, idle_rss);
+    side_by_side(tools, floors, counts_option(argc, argv), work, idle_rss);
     journal_cost(fotoren, work);
     bytes_for_printed_text(tools[0], work);
     per_line_on_short_and_tall(tools[0], work);

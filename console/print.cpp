@@ -56,7 +56,9 @@ void QQOUT(std::initializer_list<core::Value> values) {
     for (const core::Value& value : values) {
         if (!first) console_write(" ", Writer::ControlBytes::shown);
         first = false;
-        core::Text text = text_of(value);
+        // Text is printed as it is held, other values as their text.
+        const core::Text converted = value.is_text() ? core::Text() : text_of(value);
+        const std::string_view text = value.is_text() ? std::string_view(value.text()) : converted;
         // A value's control bytes are data, never commands: a name must not move the cursor.
         if (!text.empty()) console_write(text, Writer::ControlBytes::shown);
     }

@@ -62,8 +62,8 @@ void follow_window_changes() {
 
 class TerminalDevice final : public Device {
 public:
-    TerminalDevice(int out_fd, int in_fd, TerminalEncoder::LineBreak line_break)
-        : out_(out_fd), in_(in_fd), spelling_(locale_spelling()), encoder_(line_break, spelling_.get()),
+    TerminalDevice(int out_fd, int in_fd)
+        : out_(out_fd), in_(in_fd), spelling_(locale_spelling()), encoder_(spelling_.get()),
           decoder_(locale_high_bytes()) {}
     ~TerminalDevice() override { release(); }
 
@@ -285,11 +285,8 @@ std::unique_ptr<Device> open_console_device(OpenError& error) {
     }
     follow_window_changes();
     take_terminal(out_fd, in_fd, modes);
-    // Where the terminal turns a line feed into CR LF itself, a line break is one byte.
-    const bool adds_carriage_return = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
     error = OpenError::none;
-    return std::make_unique<TerminalDevice>(
-        out_fd, in_fd, adds_carriage_return ? TerminalEncoder::LineBreak::lf : TerminalEncoder::LineBreak::cr_lf);
+    return std::make_unique<TerminalDevice>(out_fd, in_fd);
 }
 
 void write_standard_error(std::string_view bytes) { core::write_all(STDERR_FILENO, bytes); }

@@ -78,14 +78,13 @@ void TerminalEncoder::lose_track() {
     row_known_ = -1;
 }
 
-TerminalEncoder::TerminalEncoder(LineBreak line_break, const GlyphSpelling* spelling)
-    : line_break_(line_break), spelling_(spelling ? *spelling : kUtf8) {}
+TerminalEncoder::TerminalEncoder(const GlyphSpelling* spelling) : spelling_(spelling ? *spelling : kUtf8) {}
 
 void TerminalEncoder::append_glyph(std::string& out, char16_t unit) const {
     spelling_.append(out, unit == 0x7F ? kDeleteStandIn : unit);
 }
 
-void TerminalEncoder::append_line_break() { out_ += line_break_ == LineBreak::lf ? "\n" : "\r\n"; }
+void TerminalEncoder::append_line_break() { out_ += "\r\n"; }
 
 // The cheapest move from a known position: CR, a line break, the cells passed over printed
 // again, or a step along the row; an absolute position otherwise (also after the last column,

@@ -13,11 +13,9 @@ namespace console {
 
 class TerminalEncoder {
 public:
-    // What takes the cursor to the start of the next row: a line feed alone where the terminal's
-    // output processing adds the carriage return, both where it does not.
-    enum class LineBreak { cr_lf, lf };
     // Glyphs go out as `spelling` has them (UTF-8 when none is given); it must outlive the encoder.
-    explicit TerminalEncoder(LineBreak line_break = LineBreak::cr_lf, const GlyphSpelling* spelling = nullptr);
+    // A line break is CR LF: the terminal's output processing is off while the program holds it.
+    explicit TerminalEncoder(const GlyphSpelling* spelling = nullptr);
 
     // The part of the terminal the writer works in: `rows` rows from `first_row` on (to the
     // terminal's bottom row) and its first `cols` columns, and where its cursor is in that
@@ -49,7 +47,6 @@ private:
 
     void append_glyph(std::string& out, char16_t unit) const;
 
-    LineBreak line_break_;
     const GlyphSpelling& spelling_;
     std::string out_;
     int rows_ = 0, cols_ = 0;

@@ -136,6 +136,8 @@ termios raw_modes(const termios& found_modes) {
     termios raw = found_modes;
     raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
+    // Output goes out as sent: the kernel then passes each write on whole, not byte by byte.
+    raw.c_oflag &= ~tcflag_t(OPOST);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;

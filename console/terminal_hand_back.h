@@ -38,7 +38,8 @@ TerminalBytes undo_bytes(const TerminalChanges& changes);
 // set, mouse reporting on, the cursor hidden.
 TerminalBytes redo_bytes(const TerminalChanges& changes);
 
-// Keys one by one, unechoed, Ctrl+C, Ctrl+Z and Ctrl+\ as keys; output processing stays.
+// Keys one by one, unechoed, Ctrl+C, Ctrl+Z and Ctrl+\ as keys; no output processing, so line
+// breaks are sent as CR LF.
 termios raw_modes(const termios& found_modes);
 
 // Takes the terminal over: keeps the modes found, sets raw ones, asks for Alt as ESC and for

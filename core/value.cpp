@@ -7,7 +7,7 @@ namespace core {
 
 List new_list(std::size_t count) { return List(count); }
 
-const Value& element(const List& list, double position) {
+Value element(const List& list, double position) {
     if (!(position >= 1 && position <= static_cast<double>(list.size()))) {
         Fault fault = Fault::bound_error("array access", {Value(list), Value(position)});
         // Nothing is permitted, so only a quit request can come back.

@@ -3,7 +3,8 @@
 
 #include <string>
 #include <variant>
-#include <vector>
+
+#include "core/list.h"
 
 namespace core {
 
@@ -14,10 +15,6 @@ using Text = std::string;
 struct Empty {
     bool operator==(const Empty&) const = default;
 };
-
-struct Value;
-// An ordered list with a fixed number of entries, positions from 1.
-using List = std::vector<Value>;
 
 struct Value : std::variant<Empty, Text, bool, double, List> {
     using variant::variant;
@@ -38,7 +35,7 @@ struct Value : std::variant<Empty, Text, bool, double, List> {
 List new_list(std::size_t count);
 
 // The entry at 1-based `position`; raises the bound fault when it lies outside the list.
-const Value& element(const List& list, double position);
+Value element(const List& list, double position);
 
 // Joins two texts ("+"); raises the argument fault (BASE 1081, "+") unless both are text, and
 // then gives the handler's substitute.

@@ -15,7 +15,7 @@ void DIRECTORY(const core::Text& mask, const std::function<void(EntryRecord&)>& 
             note_passed_over_name(entry.name);
             return;
         }
-        EntryRecord record{std::move(entry.name)};
+        EntryRecord record{entry.name};
         each(record);
     });
 }
@@ -25,8 +25,7 @@ int ADIR(const core::Value& mask, core::Value* names) {
     core::List* list = names && names->is_list() ? &names->list() : nullptr;
     std::size_t count = 0;
     DIRECTORY(mask.text(), [&](EntryRecord& record) {
-        // A copy holds the name without the spare capacity decoding may have left.
-        if (list && count < list->size()) (*list)[count] = core::Text(record.name);
+        if (list && count < list->size()) list->set_text(count, record.name);
         ++count;
     });
     return static_cast<int>(count);

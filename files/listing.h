@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "core/value.h"
 
@@ -22,14 +23,15 @@ struct FoundEntry {
 };
 
 // Hands `each` every entry that the platform search yields for the mask, one at a time, in its
-// order; none when the search cannot start. Implemented once per platform.
+// order, each valid for the call only; none when the search cannot start. Implemented once per
+// platform.
 void search_directory(const core::Text& mask, const std::function<void(FoundEntry&)>& each);
 
 // Directories, hidden and system entries are never listed.
 bool passed_over(const EntryMarks& marks);
 
 struct EntryRecord {
-    core::Text name;
+    std::string_view name;  // valid for the call it is handed to
 };
 
 // Hands `each` the entries matching `mask`, less directories, hidden and system entries, one at

@@ -22,12 +22,6 @@ char32_t fold(char32_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
 char32_t character(char ascii) { return static_cast<unsigned char>(ascii); }
 char32_t character(char32_t decoded) { return decoded; }
 
-bool is_ascii(std::string_view bytes) {
-    for (char byte : bytes)
-        if (static_cast<unsigned char>(byte) >= 0x80) return false;
-    return true;
-}
-
 template <typename Characters>
 bool same(char32_t wanted, const Characters& name, std::size_t n) {
     return wanted == U'?' || fold(wanted) == fold(character(name[n]));
@@ -74,11 +68,15 @@ bool is_directory(int dir_fd, const dirent& entry) {
 }
 
 // An ASCII name is its own text; any other is decoded, and exact when it encodes back the same.
-FoundEntry found_entry(int dir_fd, const dirent& entry, bool ascii) {
+// `found` serves one entry after another, so its name keeps its storage.
+void describe(FoundEntry& found, int dir_fd, const dirent& entry, bool ascii) {
     const std::string_view on_disk = entry.d_name;
-    core::Text name = ascii ? core::Text(on_disk.substr(0, kMaxNameText)) : decode_name(on_disk);
-    const bool exact = ascii ? on_disk.size() <= kMaxNameText : encode_name(name) == on_disk;
-    return FoundEntry{std::move(name), exact, EntryMarks{is_directory(dir_fd, entry), on_disk[0] == '.', false}};
+    if (ascii)
+        found.name.assign(on_disk.substr(0, kMaxNameText));
+    else
+        found.name = decode_name(on_disk);
+    found.exact = ascii ? on_disk.size() <= kMaxNameText : encode_name(found.name) == on_disk;
+    found.marks = EntryMarks{is_directory(dir_fd, entry), on_disk[0] == '.', false};
 }
 
 }  // namespace
@@ -93,13 +91,14 @@ void search_directory(const core::Text& mask, const std::function<void(FoundEntr
     const bool recorded = directory == ".";
     if (recorded) start_listing_record();
     if (!dir) return;
+    FoundEntry found;
     // readdir ends with nullptr both at the end and on an error; either way the listing stops.
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view on_disk = entry->d_name;
         if (recorded) record_listed(on_disk, entry->d_ino);
         const bool ascii = is_ascii(on_disk);
         if (!(ascii ? matches(pattern, on_disk) : matches(pattern, text::decode_utf8(on_disk)))) continue;
-        FoundEntry found = found_entry(dirfd(dir.get()), *entry, ascii);
+        describe(found, dirfd(dir.get()), *entry, ascii);
         each(found);
     }
 }

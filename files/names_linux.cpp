@@ -30,4 +30,11 @@ std::string encode_name(std::string_view name) {
     return out;
 }
 
+// Every byte looked at, with no early way out, so that the compiler takes many at once.
+bool is_ascii(std::string_view bytes) {
+    unsigned char high_bits = 0;
+    for (char byte : bytes) high_bits |= static_cast<unsigned char>(byte);
+    return high_bits < 0x80;
+}
+
 }  // namespace files

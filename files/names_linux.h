@@ -17,4 +17,7 @@ core::Text decode_name(std::string_view utf8);
 // Text, up to its first zero byte -> UTF-8 name.
 std::string encode_name(std::string_view text);
 
+// Whether every byte is ASCII, which names and text spell alike.
+bool is_ascii(std::string_view bytes);
+
 }  // namespace files

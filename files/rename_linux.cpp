@@ -61,15 +61,25 @@ int rename_over_placeholder(const char* from, const char* to) {
     return 0;
 }
 
+// The name of `text` as the file system takes it, up to its first zero byte: ASCII text is its
+// own name, any other is encoded into `encoded`.
+const char* file_name(const core::Text& text, std::string& encoded) {
+    if (is_ascii(text)) return text.c_str();
+    encoded = encode_name(text);
+    return encoded.c_str();
+}
+
 }  // namespace
 
 int rename_entry(const core::Text& from, const core::Text& to) {
-    std::string old_name = encode_name(from), new_name = encode_name(to);
-    if (renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0) return kNoError;
+    std::string encoded_from, encoded_to;
+    const char* old_name = file_name(from, encoded_from);
+    const char* new_name = file_name(to, encoded_to);
+    if (renameat2(AT_FDCWD, old_name, AT_FDCWD, new_name, RENAME_NOREPLACE) == 0) return kNoError;
     int error = errno;
     if (error == EINVAL || error == ENOSYS) {
-        error = link_then_unlink(old_name.c_str(), new_name.c_str());
-        if (links_refused(error)) error = rename_over_placeholder(old_name.c_str(), new_name.c_str());
+        error = link_then_unlink(old_name, new_name);
+        if (links_refused(error)) error = rename_over_placeholder(old_name, new_name);
         if (error == 0) return kNoError;
     }
     return file_error_from_errno(error);

@@ -98,6 +98,10 @@ TEST_F(FailureBox, SubstrFaultOnAn80By25Screen) {
     expect_colours(s, 13, 17, 19, kBrightWhite, kRed);
     EXPECT_FALSE(s.cursor_visible);
     EXPECT_TRUE(s.mouse_reporting);
+    // Held: keys come unechoed one by one, and output goes out unprocessed.
+    const termios held = session.terminal_modes();
+    EXPECT_EQ(held.c_lflag & tcflag_t(ICANON | ECHO), 0u);
+    EXPECT_EQ(held.c_oflag & tcflag_t(OPOST), 0u);
 
     session.send("\r");
     Result result = session.finish();

@@ -115,10 +115,30 @@ TEST_F(InTempDir, RenameSucceedsAndClearsErrorCode) {
     EXPECT_FALSE(fs::exists("FOTOS_12_345678.JPG"));
 }
 
+struct ConvertedRename {
+    const char* name;
+    std::string on_disk;  // made before the rename
+    core::Text from, to;
+    std::string renamed;  // on disk after it
+};
+
+// Each name on its own: ASCII text is its own name, other text is converted, and a zero byte
+// ends a name.
 TEST_F(InTempDir, RenameConvertsNamesThroughTheSet) {
-    make("caf\xC3\xA9.JPG", "one");
-    EXPECT_EQ(files::FRENAME("caf\xE9.JPG", "\xE9t\xE9"), 0);
-    EXPECT_EQ(read("\xC3\xA9t\xC3\xA9"), "one");
+    const ConvertedRename cases[] = {
+        {"BothConverted", "caf\xC3\xA9.JPG", "caf\xE9.JPG", "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+        {"OldPlainNewConverted", "plain.JPG", "plain.JPG", "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+        {"OldConvertedNewPlain", "caf\xC3\xA9.JPG", "caf\xE9.JPG", "cafe", "cafe"},
+        {"ZeroByteEndsTheNames", "a.JPG", core::Text("a.JPG\0tail", 10), core::Text("b\0\xE9", 3), "b"},
+        {"ZeroByteEndsAConvertedName", "caf\xC3\xA9.JPG", core::Text("caf\xE9.JPG\0x", 10), "b", "b"},
+    };
+    for (const auto& c : cases) {
+        make(c.on_disk, c.name);
+        EXPECT_EQ(files::FRENAME(c.from, c.to), 0) << c.name;
+        EXPECT_EQ(read(c.renamed), c.name) << c.name;
+        EXPECT_FALSE(fs::exists(c.on_disk)) << c.name;
+        fs::remove(c.renamed);
+    }
 }
 
 struct FailedRename {

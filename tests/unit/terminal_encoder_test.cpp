@@ -18,7 +18,6 @@ struct Case {
     const char* name;
     std::function<void(TerminalEncoder&)> calls;
     std::string bytes;
-    TerminalEncoder::LineBreak line_break = TerminalEncoder::LineBreak::cr_lf;
 };
 
 std::vector<DeviceCell> cells(std::u16string_view units, std::uint8_t colour = 7) {
@@ -33,8 +32,8 @@ void put(TerminalEncoder& e, int row, int col, std::u16string_view units, std::u
 }
 
 // A 10 by 5 terminal whose cursor was reported at row 2, column 3.
-TerminalEncoder encoder_at_2_3(TerminalEncoder::LineBreak line_break = TerminalEncoder::LineBreak::cr_lf) {
-    TerminalEncoder e(line_break);
+TerminalEncoder encoder_at_2_3() {
+    TerminalEncoder e;
     const Point cursor{2, 3};
     e.take_over(5, 10, &cursor);
     return e;
@@ -83,13 +82,8 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
         {"after losing track the cursor is placed absolutely and the colour set again",
          [](TerminalEncoder& e) { put(e, 2, 3, u"a"); e.clear(); e.lose_track(); put(e, 2, 4, u"b"); },
          "\x1b[3;5H\x1b[0;37;40mb"},
-        // Where the terminal adds the carriage return itself, a line break is one line feed.
-        {"start of the next row, the terminal adding CR", [](TerminalEncoder& e) { put(e, 3, 0, u"x"); },
-         "\n\x1b[0;37;40mx", TerminalEncoder::LineBreak::lf},
-        {"scroll, the terminal adding CR", [](TerminalEncoder& e) { e.scroll_up(2, DeviceCell{u' ', 7}); },
-         "\x1b[0;37;40m\x1b[5;1H\n\n", TerminalEncoder::LineBreak::lf},
-        {"start of the same row is still CR", [](TerminalEncoder& e) { put(e, 2, 0, u"x"); }, "\r\x1b[0;37;40mx",
-         TerminalEncoder::LineBreak::lf},
+        {"scroll by two rows", [](TerminalEncoder& e) { e.scroll_up(2, DeviceCell{u' ', 7}); },
+         "\x1b[0;37;40m\x1b[5;1H\r\n\r\n"},
         // A space the terminal is known to show is cheaper to print again than to step over.
         {"a space scrolled in is printed over, not stepped over",
          [](TerminalEncoder& e) {
@@ -97,7 +91,7 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
              e.move_cursor({4, 1});
              e.finish();
          },
-         "\x1b[0;37;40m\x1b[5;1H\n ", TerminalEncoder::LineBreak::lf},
+         "\x1b[0;37;40m\x1b[5;1H\r\n "},
         {"known cells between two spans are printed again while that is shorter",
          [](TerminalEncoder& e) {
              e.scroll_up(1, DeviceCell{u' ', 7});
@@ -138,7 +132,7 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
          "\x1b[0;37;40m\x1b[5;1H\r\n\x1b[4;1Ha\x1b[Cb"},
     };
     for (const Case& c : cases) {
-        TerminalEncoder e = encoder_at_2_3(c.line_break);
+        TerminalEncoder e = encoder_at_2_3();
         c.calls(e);
         EXPECT_EQ(e.bytes(), c.bytes) << c.name;
     }

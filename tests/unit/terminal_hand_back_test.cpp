@@ -40,18 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
                               "\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1006h\x1b[?25l"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Keys come one by one, unechoed, with Ctrl+C, Ctrl+Z, Ctrl+\ and Ctrl+S as keys; the output
-// processing is the terminal's as found.
-TEST(TerminalRawModes, TurnOffWhatMakesKeysSignalsOrLinesAndKeepTheOutputProcessing) {
+// Keys come one by one, unechoed, with Ctrl+C, Ctrl+Z, Ctrl+\ and Ctrl+S as keys; output goes
+// out unprocessed, the other output settings kept for when it is processed again.
+TEST(TerminalRawModes, TurnOffWhatMakesKeysSignalsOrLinesAndTheOutputProcessing) {
     termios found{};
     found.c_iflag = ICRNL | IXON | BRKINT | IUTF8;
-    found.c_oflag = OPOST | ONLCR;
+    found.c_oflag = OPOST | ONLCR | TAB3;
     found.c_lflag = ECHO | ICANON | ISIG | IEXTEN | ECHOE;
     found.c_cc[VMIN] = 4;
     found.c_cc[VTIME] = 9;
     const termios raw = console::raw_modes(found);
     EXPECT_EQ(raw.c_iflag, tcflag_t(IUTF8));
-    EXPECT_EQ(raw.c_oflag, found.c_oflag);
+    EXPECT_EQ(raw.c_oflag, tcflag_t(ONLCR | TAB3));
     EXPECT_EQ(raw.c_lflag, tcflag_t(ECHOE));
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(raw.c_cc[VTIME], 0);
