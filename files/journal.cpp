@@ -213,8 +213,10 @@ bool journal_renames(const core::List& names, std::size_t count, NewNameRule new
         std::string text;
         append_header(text, header);
         core::Text new_text;
-        for (std::size_t i = 0; i < count && i < names.size() && names[i].is_text(); ++i) {
-            const core::Text& old_text = names[i].text();
+        for (std::size_t i = 0; i < count && i < names.size(); ++i) {
+            const core::Value entry = names[i];  // a list hands out its entries by value
+            if (!entry.is_text()) break;
+            const core::Text& old_text = entry.text();
             new_text = new_name(old_text);
             if (new_text.empty() || refusal_of(old_text) != 0) continue;
             const std::string identity = identities.of(old_text);
