@@ -229,12 +229,15 @@ private:
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
             read_so_far += static_cast<std::size_t>(n);
         }
-        if (decoder_.queries_outstanding() > 0) settle_answers();
+        if (decoder_.queries_outstanding() > 0 || answers_noted_ > 0) settle_answers();
     }
 
     // The reports still owed, as the hand-back sees them, and those a hand-back took meanwhile
     // counted off.
-    void settle_answers() { decoder_.queries_dropped(note_answers_due(decoder_.queries_outstanding())); }
+    void settle_answers() {
+        decoder_.queries_dropped(note_answers_due(decoder_.queries_outstanding()));
+        answers_noted_ = decoder_.queries_outstanding();
+    }
 
     // Asks for the cursor position report and waits for it a limited time; keys typed before
     // or around it stay with the decoder, and a report that comes later is recognised and
@@ -270,6 +273,7 @@ private:
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
     bool cursor_shown_unsent_ = false;
     bool taken_again_ = false;  // noticed, and not yet told to the writer
+    int answers_noted_ = 0;     // cursor reports owed, as the hand-back was last told
 };
 
 }  // namespace
