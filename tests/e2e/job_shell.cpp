@@ -48,14 +48,14 @@ void show(const char* label, const char* bytes, size_t size) {
 }
 
 // What the terminal holds for the shell: read without waiting for a line, until it stays quiet
-// for 0.3 s.
+// for a second.
 void show_left_input() {
     termios modes;
     if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
     termios quiet = modes;
     quiet.c_lflag &= ~tcflag_t(ICANON | ECHO);
     quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 3;
+    quiet.c_cc[VTIME] = 10;
     tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     std::string left;
     char buffer[256];
