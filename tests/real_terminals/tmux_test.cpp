@@ -227,6 +227,13 @@ TEST_F(Tmux, StoppedRunGivesAUsableShellAndFgCompletesIt) {
     EXPECT_TRUE(tmux.wait_for_text("status=0")) << tmux.capture().text();
     EXPECT_EQ(renamed(pictures), 10);
     expect_modes_handed_back(tmux);
+    // The renames after `fg` came below the shell's lines, which stayed whole.
+    screen = tmux.capture();
+    const int typed = screen.find_row("typed-42");
+    ASSERT_GT(typed, screen.find_row("Stopped")) << screen.text();
+    int renames_below = 0;
+    for (int row = typed + 1; row < kRows; ++row) renames_below += screen.row(row).find(" -> ") != std::string::npos;
+    EXPECT_EQ(renames_below, 9) << screen.text();
 }
 
 }  // namespace
