@@ -117,7 +117,7 @@ void sift_input(int in_fd) {
         sifter.take(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     sifter.end();
-    held.answers_dropped += held.answers_due - sifter.answers_due();
+    held.answers_dropped = held.answers_dropped + held.answers_due - sifter.answers_due();
     held.answers_due = sifter.answers_due();
     for (char byte : sifter.kept()) ioctl(in_fd, TIOCSTI, &byte);
 }
