@@ -3,12 +3,15 @@
 // keys typed for it; and after `fg` the run goes on below the shell's lines, never over them.
 // fotoren runs as a job of job_shell, which shows the line it read while the job was stopped
 // ("[read: ...]") and what the terminal still held once the job ended ("[left: ...]").
+// FOTOREN_SEEDS sets the number of seeds of the slow terminal stopped at a random moment.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,5 +223,75 @@ TEST_F(ShellAfter, BoxAfterFgLeavesTheShellsLinesWhole) {
         EXPECT_EQ(lines[i].find("Quit"), std::string::npos) << joined(lines);
     EXPECT_EQ(result.exit_status, 1);
 }
+
+// A terminal that answers every cursor query late, from at once to 0.8 s, and a stop at a
+// random moment of the first 0.6 s, the start-up query's wait included: neither an answer nor
+// its tail ever reaches the shell, before or after `fg`, and the run ends as usual.
+class SlowTerminal : public ShellAfter, public ::testing::WithParamInterface<int> {};
+
+int seed_count() {
+    const char* seeds = std::getenv("FOTOREN_SEEDS");
+    return seeds && std::atoi(seeds) > 0 ? std::atoi(seeds) : 4;
+}
+
+TEST_P(SlowTerminal, NoAnswerReachesTheShellWheneverTheStopComes) {
+    std::mt19937 random(static_cast<unsigned>(GetParam()));
+    const auto delay = [&](int most_ms) {
+        return std::chrono::milliseconds(std::uniform_int_distribution<int>(0, most_ms)(random));
+    };
+    make_pictures(3);
+    Options o = job(true);
+    o.answer_queries = false;
+    Session session(o);
+
+    // Each query gets its answer once its delay has passed.
+    std::vector<std::chrono::steady_clock::time_point> answers_due;
+    std::size_t queries_seen = 0;
+    const auto answer_queries = [&] {
+        const std::string& out = session.output();
+        std::size_t found = 0;
+        for (std::size_t at = out.find(kCursorQuery); at != std::string::npos; at = out.find(kCursorQuery, at + 1))
+            ++found;
+        for (; queries_seen < found; ++queries_seen) answers_due.push_back(std::chrono::steady_clock::now() + delay(800));
+        for (auto due = answers_due.begin(); due != answers_due.end();) {
+            if (std::chrono::steady_clock::now() < *due) {
+                ++due;
+                continue;
+            }
+            session.send("\x1b[7;1R");
+            due = answers_due.erase(due);
+        }
+    };
+    const auto pump_for = [&](std::chrono::milliseconds time) {
+        for (const auto end = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < end;) {
+            session.pump(5ms);
+            answer_queries();
+        }
+    };
+
+    pump_for(delay(600));
+    const bool stopped = session.send_signal(SIGUSR1);
+    // The run may have ended before the stop came.
+    const auto stopped_or_ended = [&] {
+        const e2e::Screen now = session.screen();
+        return now.contains("[stopped]") || now.contains("[left:");
+    };
+    for (int i = 0; stopped && i < 1000 && !stopped_or_ended(); ++i) pump_for(10ms);
+    if (session.screen().contains("[stopped]")) {
+        pump_for(delay(300));
+        session.send("fg\r");
+    }
+    for (int i = 0; i < 1000 && !session.screen().contains("[left:"); ++i) pump_for(10ms);
+    const Result result = session.finish();
+
+    const std::vector<std::string> lines = all_lines(result.screen);
+    const int read = line_of(lines, "[read:");
+    if (read >= 0) EXPECT_EQ(read, line_of(lines, "[read: fg\\x0A]")) << joined(lines);
+    EXPECT_GE(line_of(lines, "[left: ]"), 0) << joined(lines);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(renamed(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SlowTerminal, testing::Range(1, seed_count() + 1));
 
 }  // namespace
