@@ -11,8 +11,8 @@ namespace console {
 
 class InputSifter {
 public:
-    // Bytes kept at most; any beyond are dropped.
-    static constexpr std::size_t kMostKept = 1024;
+    // Bytes kept at most, as much as a terminal's line holds; any beyond are dropped.
+    static constexpr std::size_t kMostKept = 4096;
 
     explicit InputSifter(int answers_due) : answers_due_(answers_due) {}
 

@@ -122,6 +122,17 @@ void sift_input(int in_fd) {
     for (char byte : sifter.kept()) ioctl(in_fd, TIOCSTI, &byte);
 }
 
+class ErrnoKept {
+public:
+    ErrnoKept() : saved_(errno) {}
+    ~ErrnoKept() { errno = saved_; }
+    ErrnoKept(const ErrnoKept&) = delete;
+    ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+private:
+    int saved_;
+};
+
 // Job control, held off while the main thread changes what a stop or a continue reads.
 class JobControlHeld {
 public:
@@ -203,6 +214,8 @@ void undo_terminal_changes() {
 }
 
 void hand_back_terminal(HandBack how) {
+    // A signal handler leaves errno as the interrupted code had it.
+    const ErrnoKept errno_kept;
     std::optional<JobControlHeld> held_off;
     if (how == HandBack::release) held_off.emplace(true);
     const int out_fd = held.out_fd, in_fd = held.in_fd;
@@ -225,6 +238,7 @@ void hand_back_terminal(HandBack how) {
 }
 
 void take_terminal_again() {
+    const ErrnoKept errno_kept;
     const int out_fd = held.out_fd, in_fd = held.in_fd;
     if (out_fd < 0 || !held.stopped || tcgetpgrp(in_fd) != getpgrp()) return;
     termios found;
