@@ -247,6 +247,7 @@ private:
         send();
         // Owed from before the query is sent, so that a hand-back at any moment waits for it.
         decoder_.query_sent();
+        note_query_sent();
         settle_answers();
         if (!core::write_all(out_, vt::kCursorQuery)) {
             decoder_.queries_dropped(1);

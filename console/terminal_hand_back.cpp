@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -22,10 +23,11 @@ namespace {
 
 // How long a stop waits at most for a terminal that does not take the bytes.
 constexpr long long kStopPatienceMs = 1000;
-// How long a hand-back waits for a cursor report the terminal still owes, and for the rest of a
-// report cut off at the end of the input.
+// How late a cursor report may come, counted from its query: a hand-back waits for one still
+// owed until then. And how long it waits for the rest of a report cut off at the end of the input.
 constexpr long long kAnswerPatienceMs = 2000;
 constexpr int kReportRestMs = 25;
+static_assert(std::atomic<long long>::is_always_lock_free, "read by signal handlers");
 
 // Written when the terminal is taken over and changed, read by signal handlers.
 struct Held {
@@ -36,6 +38,7 @@ struct Held {
     volatile sig_atomic_t taken_again = 0;   // since the last terminal_taken_again()
     volatile sig_atomic_t answers_due = 0;      // cursor reports asked for and not read yet
     volatile sig_atomic_t answers_dropped = 0;  // of those, taken out of the input by a hand-back
+    std::atomic<long long> answers_awaited_until{0};  // monotonic ms: the newest query's patience
 };
 Held held;
 
@@ -100,7 +103,7 @@ void send_undoing(int fd, std::string_view bytes, HandBack how) {
 // so nothing is echoed or taken for a signal). Waits only while a report is owed or cut off.
 void sift_input(int in_fd) {
     InputSifter sifter(held.answers_due);
-    const long long deadline = now_ms() + kAnswerPatienceMs;
+    const long long deadline = held.answers_awaited_until;
     char buffer[256];
     for (;;) {
         int wait = 0;
@@ -253,6 +256,8 @@ void take_terminal_again() {
     write_patiently(out_fd, redo_bytes(noted_changes()).view(), kStopPatienceMs);
     fcntl(out_fd, F_SETFL, flags);
 }
+
+void note_query_sent() { held.answers_awaited_until = now_ms() + kAnswerPatienceMs; }
 
 int note_answers_due(int outstanding) {
     const JobControlHeld held_off(false);

@@ -60,13 +60,15 @@ enum class HandBack {
 // answer from the terminal can still be read), then the modes.
 void undo_terminal_changes();
 // Sends what undoes the noted changes, takes the mouse reports and the cursor reports still owed
-// out of the input (waiting up to 2 s for an owed one), and restores the modes. Does nothing when no terminal is
+// out of the input (waiting for an owed one until 2 s after its query), and restores the modes. Does nothing when no terminal is
 // held or it is handed back for a stop already; forgets the terminal, except for a stop.
 void hand_back_terminal(HandBack how);
 
 // On continuing after a stop: takes the terminal again, with the modes it has now as the ones
 // found, when it was handed back for the stop and the process is in the foreground.
 void take_terminal_again();
+// A cursor query goes out now: its report is awaited at most 2 s from now, at a hand-back too.
+void note_query_sent();
 // Keeps the count of cursor reports still owed in step with the reader's: `outstanding` is the
 // reader's count; returns how many of them a hand-back took out of the input since the last
 // call, which the reader is to count off.
