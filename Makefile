@@ -15,14 +15,16 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DFOTOREN_WERROR=ON)
 # of tests/real_terminals.
 DEBIAN_PACKAGES := cmake g++ make libgtest-dev libvterm-dev tmux xvfb xterm rxvt-unicode xdotool groff-base \
   dpkg-dev file lintian
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 wine wine64
+# binutils strips the release exe and lists its imports; wixl and msibuild (msitools) make the
+# installer.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wine64 wixl msitools
 # Debian's clang and its libFuzzer for `make fuzz`.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The renamers `make bench` sets fotoren beside; `make test` does not need them.
 BENCH_PACKAGES := mmv rename
 
 # The tests that run the Windows build under Wine.
-WINE_TESTS := ^(win_e2e_tests|frame_wine)
+WINE_TESTS := ^(win_e2e_tests|frame_wine|win_release)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
 CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashInside|AllocationFailure
@@ -45,7 +47,7 @@ INSTALLED := $(BUILD)/installed_files.txt
 
 .PHONY: all build windows deps deps-windows deps-bench deps-fuzz run test test-linux test-windows test-sanitize test-long
 .PHONY: fuzz bench clean
-.PHONY: install uninstall package
+.PHONY: install uninstall package package-windows
 
 all: build
 
@@ -75,7 +77,7 @@ run: deps
 	@cmake --build $(BUILD) -j $(JOBS) --target fotoren >/dev/null
 	@tools/run-demo $(BUILD)/fotoren $(DIR)
 
-test: deps deps-windows build windows
+test: deps deps-windows build windows package-windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every test but the Wine ones: no Windows packages, no cross build.
@@ -143,6 +145,12 @@ package: deps
 	rm -f $(BUILD)/fotoren_*.deb
 	cd $(BUILD) && cpack
 	lintian --fail-on error,warning $(BUILD)/fotoren_*.deb
+
+# The Windows release in $(BUILD_WIN)/package: fotoren-<version>-win64.zip (the stripped exe,
+# README.txt and LICENSE.txt) and fotoren-<version>-win64.msi.
+package-windows: deps deps-windows
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64.cmake $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target windows_package
 
 # fotoren beside mmv, rename and a minimal C program, and the Windows build under Wine.
 bench: deps deps-windows deps-bench build windows

@@ -2,6 +2,13 @@
 
 namespace app {
 
+std::string_view platform_help_notes() {
+    return "Alt+C or Ctrl+Break cancels the run; files renamed by then keep their new\n"
+           "names.\n"
+           "\n"
+           "More in README.txt, next to fotoren.exe.\n";
+}
+
 bool is_platform_help_switch(std::string_view argument) { return argument == "/?"; }
 
 }  // namespace app

@@ -463,9 +463,29 @@ protected:
     }
 };
 
-TEST_F(WineAnswer, help) { expect_answer(answer_with_crlf("--help")); }
-TEST_F(WineAnswer, help_short) { expect_answer(answer_with_crlf("--help")); }
-TEST_F(WineAnswer, help_switch) { expect_answer(answer_with_crlf("--help")); }
+// The Windows build's help, as `--help` wrote it to a file.
+std::string windows_help() { return read_file(case_folder("help") / "out.txt"); }
+
+// The Linux build's text but for its last lines: the cancel keys of Windows, and README.txt
+// instead of a manual page, which Windows lacks.
+TEST_F(WineAnswer, help) {
+    const std::string help = windows_help();
+    expect_answer(help);
+    const std::string linux_help = answer_with_crlf("--help");
+    const std::string shared = linux_help.substr(0, linux_help.find("Alt+C"));
+    ASSERT_EQ(help.substr(0, shared.size()), shared);
+    const std::string notes = help.substr(shared.size());
+    for (const char* part : {"Alt+C", "Ctrl+Break", "README.txt"})
+        EXPECT_NE(notes.find(part), std::string::npos) << part << " missing from:\n" << notes;
+    for (const char* part : {"man fotoren", "Ctrl+\\", "terminal"})
+        EXPECT_EQ(notes.find(part), std::string::npos) << part << " in:\n" << notes;
+    std::size_t start = 0;
+    for (std::size_t end; (end = notes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        EXPECT_LE(end - start, 79u) << "wraps on an 80-column console: " << notes.substr(start, end - start);
+    EXPECT_EQ(start, notes.size()) << "the last line ends in a line break";
+}
+TEST_F(WineAnswer, help_short) { expect_answer(windows_help()); }
+TEST_F(WineAnswer, help_switch) { expect_answer(windows_help()); }
 TEST_F(WineAnswer, version) { expect_answer("fotoren " FOTOREN_VERSION "\r\n"); }
 
 // Standard output on the console: the help is written where the cursor stands, and the rest of
@@ -473,7 +493,7 @@ TEST_F(WineAnswer, version) { expect_answer("fotoren " FOTOREN_VERSION "\r\n"); 
 TEST_F(WineRun, help_on_the_console) {
     const ConsoleDump& d = dump();
     EXPECT_EQ(d.exit_code, 0);
-    std::istringstream help(answer_with_crlf("--help"));
+    std::istringstream help(windows_help());
     int row = 3;
     for (std::string line; std::getline(help, line); ++row) {
         line.pop_back();  // the carriage return
