@@ -27,7 +27,7 @@ BENCH_PACKAGES := mmv rename
 WINE_TESTS := ^(win_e2e_tests|frame_wine|win_release)
 # Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
 # man page and package checks.
-CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashInside|AllocationFailure
+CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashReportGivesUp|CrashInside|AllocationFailure
 SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests key_decoder_fuzz writer_fuzz
 # The real terminals check what terminal programs show and send, the same with the sanitizers;
 # `make test-sanitize` leaves them out.
@@ -37,6 +37,8 @@ SANITIZER_OPTIONS := ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_s
 # Fuzz targets (tests/fuzz) and the seconds `make fuzz` runs each of them.
 FUZZ_TARGETS := key_decoder writer
 FUZZ_SECONDS ?= 60
+# The longest input `make fuzz` makes: well past the key decoder's 4,096 keys held.
+FUZZ_MAX_LEN ?= 65536
 # Seeds of the random suites in `make test-long` (`make test` runs a fixed number of them).
 LONG_SEEDS ?= 3000
 # Seeds of the slow terminal stopped at a random moment in `make test-long` (about 1 s each).
@@ -96,7 +98,8 @@ test-sanitize: deps
 
 # Each fuzz target under AddressSanitizer and UndefinedBehaviorSanitizer for FUZZ_SECONDS, in
 # a clang build directory of its own: first on the kept inputs (tests/fuzz/corpus, and
-# tests/fuzz/regressions where there are any), then on new ones, which go to
+# tests/fuzz/regressions where there are any), then on new ones of up to FUZZ_MAX_LEN bytes,
+# built with the target's dictionary (tests/fuzz/TARGET.dict) where it has one; they go to
 # $(BUILD_FUZZ)/corpus-TARGET. An input that makes a target fail is left as
 # $(BUILD_FUZZ)/TARGET-crash-...; keep it under tests/fuzz/regressions/TARGET.
 fuzz: deps deps-fuzz
@@ -106,9 +109,10 @@ fuzz: deps deps-fuzz
 	@for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD_FUZZ)/corpus-$$target && \
 	  regressions=tests/fuzz/regressions/$$target && { [ -d $$regressions ] || regressions=; } && \
+	  dict=tests/fuzz/$$target.dict && { [ -f $$dict ] && dict=-dict=$$dict || dict=; } && \
 	  echo "fuzzing $$target for $(FUZZ_SECONDS) s" && \
 	  $(SANITIZER_OPTIONS) $(BUILD_FUZZ)/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) \
-	    -max_len=1024 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	    -max_len=$(FUZZ_MAX_LEN) $$dict -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
 	    -artifact_prefix=$(BUILD_FUZZ)/$$target- $(BUILD_FUZZ)/corpus-$$target \
 	    tests/fuzz/corpus/$$target $$regressions || exit 1; \
 	done

@@ -1,6 +1,6 @@
 #include "app/run.h"
 
-#include "app/substr.h"
+#include "app/new_name.h"
 #include "console/print.h"
 #include "core/machine.h"
 #include "files/listing.h"
@@ -28,7 +28,7 @@ Value MAIN(const core::List& /*arguments*/) {
     at(24); operations(2); call(); QOUT({" "});
     at(25); operations(2); call(); QOUT({"Carregando o programa ... "});
     at(27); operations(3);  // __SETCENTURY("ON"): no date is shown, so nothing to do
-    at(32); operations(2); MASCARA = "*.JPG";
+    at(32); operations(2); MASCARA = kPictureMask;
     at(34); operations(4); call(); const int count = ADIR(MASCARA);
             operations(2); call(); LISTA = core::new_list(static_cast<std::size_t>(count));
     at(36); operations(3); call(); ADIR(MASCARA, &LISTA); operations(1);
@@ -49,9 +49,7 @@ Value MAIN(const core::List& /*arguments*/) {
     for (;;) {
         operations(3); if (!(N.number() <= NA.number())) break;
         at(58); operations(2); call(); ATUAL = core::element(LISTA.list(), N.number()); operations(1);
-        at(59); operations(4); call(); Value first = SUBSTR(ATUAL, 7.0, 2.0);
-                operations(4); call(); Value second = SUBSTR(ATUAL, 10.0, 10.0);
-                call(); NOVO = core::join(first, second); operations(1);
+        at(59); NOVO = new_name(ATUAL); operations(1);
         at(60); operations(2); call(); QOUT({ATUAL});
         at(61); operations(2); call(); QQOUT({" -> "});
         at(62); operations(2); call(); QQOUT({NOVO});

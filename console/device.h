@@ -89,6 +89,9 @@ public:
     // The next key the console holds, without waiting for one: a key code, or 0 when there is
     // none. A mouse event also gives its position in `mouse`.
     virtual int read_key(Point& mouse) = 0;
+    // Whether input waits to be read, keys or not: a waiting key read reads on at once rather
+    // than pausing.
+    virtual bool input_waiting() { return false; }
 
     // Whether the console changed its size, or was taken again (below), since the last call; the
     // writer then queries it again. A console whose size only the program changes never says so.

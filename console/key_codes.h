@@ -94,6 +94,9 @@ constexpr int alt_d = alt('D');  // 288
 // Ctrl+Break, reported through the break flag rather than as a key event.
 constexpr int ctrl_break = 256;
 
+// The keys that cancel the run wherever they are read: Ctrl+Break and Alt+C.
+constexpr bool cancels(int code) { return code == ctrl_break || code == alt_c; }
+
 // Mouse events. A button's codes by what it did.
 struct ButtonForms {
     int pressed, released, double_click;

@@ -376,10 +376,10 @@ std::optional<Point> KeyDecoder::take_cursor_report() {
 }
 
 void KeyDecoder::add(Key key) {
-    if (keys_.size() == kMostKeysHeld)
-        keys_.back() = key;
-    else
+    if (keys_.size() < kMostKeysHeld)
         keys_.push_back(key);
+    else if (!key::cancels(keys_.back().code))
+        keys_.back() = key;
 }
 
 void KeyDecoder::decode(bool at_end) {

@@ -38,9 +38,12 @@ public:
     // report is longer, so a longer one is garbage, and holding it whole would cost memory
     // without bound.
     static constexpr std::size_t kLongestSequence = 256;
-    // Keys decoded and not yet handed out; when that many wait, a new key replaces the newest,
-    // as in the type-ahead buffer. A byte gives at most one key, so bytes fed that many at a
-    // time, each time the keys have been taken, lose none.
+    // Keys decoded and not yet handed out. When that many wait, a new key replaces the newest,
+    // as in the type-ahead buffer, so the first kMostKeysHeld - 1 and the latest are kept; but
+    // a cancelling key (Ctrl+Break, Alt+C) held newest is never replaced: the keys after it
+    // are dropped, as it cancels before any of them would count. So a cancel is never lost,
+    // however many keys come before it. A byte gives at most one key, so bytes fed that many
+    // at a time, each time the keys have been taken, lose none.
     static constexpr std::size_t kMostKeysHeld = 4096;
 
     // The characters of the bytes 0x80-0xFF of a single-byte terminal (0 where none); without

@@ -158,6 +158,13 @@ public:
         return *code;
     }
 
+    // A terminal that hung up has nothing waiting, though it reads as always ready.
+    bool input_waiting() override {
+        if (decoder_.holds_key() || decoder_.partial()) return true;
+        pollfd pfd{in_, POLLIN, 0};
+        return poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) && !(pfd.revents & (POLLHUP | POLLERR));
+    }
+
     // A new window size, or the terminal taken again after a stop: the writer asks for the size
     // and the cursor anew.
     bool resized() override {
@@ -205,10 +212,12 @@ private:
         return sending;
     }
 
+    // False at once for a terminal that hung up: nothing will come from it, though it polls
+    // as ready.
     bool wait_for_input(int milliseconds) {
         if (milliseconds <= 0) return false;
         pollfd pfd{in_, POLLIN, 0};
-        return poll(&pfd, 1, milliseconds) > 0;
+        return poll(&pfd, 1, milliseconds) > 0 && !(pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
 
     enum class Reading {

@@ -172,6 +172,11 @@ public:
         return code;
     }
 
+    bool input_waiting() override {
+        DWORD waiting = 0;
+        return !queue_.empty() || (input_ && GetNumberOfConsoleInputEvents(input_.get(), &waiting) && waiting > 0);
+    }
+
     bool resized() override { return std::exchange(size_changed_, false); }
 
     void flush() override {

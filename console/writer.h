@@ -101,6 +101,8 @@ public:
     // The next key the console holds, without waiting; 0 when none (the device's input side).
     // A window that changed size meanwhile is followed first, and the screen shown.
     int read_key(Point& mouse);
+    // Whether the console holds input not read yet (the device's input side).
+    bool input_waiting() { return device_live() && device_->input_waiting(); }
 
     // What is drawn over the model until `set_overlay(nullptr)`; it must outlive its time here.
     void set_overlay(Overlay* overlay) { overlay_ = overlay; }

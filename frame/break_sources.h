@@ -8,9 +8,12 @@ namespace frame {
 // back first; the job-control stops hand it back before the process stops, and a continue takes
 // it again. Windows: the console control handler for Ctrl+Break and the window's closing.
 void install_break_sources();
-void remove_break_sources();
+// Puts back what the process found, with the terminal handed back; but from then on a break
+// (SIGINT or SIGQUIT; Ctrl+C or Ctrl+Break) ends the process at once with `exit_status`, not by
+// its signal, so the run's status stands.
+void remove_break_sources(int exit_status);
 
-// 20 milliseconds, so a waiting read takes almost no processor time.
+// 20 milliseconds, so a waiting read takes almost no processor time while nothing is typed.
 void pause_between_key_reads();
 
 }  // namespace frame

@@ -4,6 +4,7 @@
 // action. The job-control stops hand it back and stop; a continue takes it again.
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "console/terminal_hand_back.h"
 #include "frame/break_sources.h"
@@ -24,6 +25,10 @@ struct sigaction previous[NSIG];
 bool installed = false;
 
 void on_break_signal(int) { set_break_flag(); }
+
+// The run's status, for a break that comes once the terminal is handed back.
+volatile sig_atomic_t status_at_end = 0;
+void on_break_at_end(int) { _exit(status_at_end); }
 
 void on_ending_signal(int signal_number) {
     console::hand_back_terminal(console::HandBack::emergency);
@@ -84,9 +89,17 @@ void install_break_sources() {
     installed = true;
 }
 
-void remove_break_sources() {
+void remove_break_sources(int exit_status) {
     if (!installed) return;
-    for_each_signal([](int signal_number, void (*)(int)) { sigaction(signal_number, &previous[signal_number], nullptr); });
+    status_at_end = exit_status;
+    for_each_signal([](int signal_number, void (*handler)(int)) {
+        if (handler == on_break_signal && previous[signal_number].sa_handler != SIG_IGN) {
+            const struct sigaction at_end = action_for(on_break_at_end);
+            sigaction(signal_number, &at_end, nullptr);
+        } else {
+            sigaction(signal_number, &previous[signal_number], nullptr);
+        }
+    });
     installed = false;
 }
 

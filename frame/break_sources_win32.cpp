@@ -12,9 +12,25 @@ BOOL WINAPI console_control_handler(DWORD event) {
     return TRUE;
 }
 
+namespace {
+
+// The run's status, for a break that comes once the console is handed back.
+volatile LONG status_at_end = 0;
+
+BOOL WINAPI end_with_status(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    ExitProcess(static_cast<UINT>(status_at_end));
+}
+
+}  // namespace
+
 void install_break_sources() { SetConsoleCtrlHandler(console_control_handler, TRUE); }
 
-void remove_break_sources() { SetConsoleCtrlHandler(console_control_handler, FALSE); }
+void remove_break_sources(int exit_status) {
+    status_at_end = exit_status;
+    SetConsoleCtrlHandler(end_with_status, TRUE);
+    SetConsoleCtrlHandler(console_control_handler, FALSE);
+}
 
 void pause_between_key_reads() { Sleep(20); }
 

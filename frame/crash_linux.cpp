@@ -29,15 +29,22 @@ char dump_storage[kCrashDumpCapacity];
 long utc_offset_seconds = 0;
 
 
+// How long the report waits for a standard error that takes nothing (a full pipe nobody
+// reads) before it goes on without it, so the process still ends.
+constexpr int kErrorStreamPatienceMs = 2000;
+
 // Straight to the standard error stream (the console writer is left as it is) and to the
-// failure log through plain file descriptors.
+// failure log through plain file descriptors. A stream that once ran out of patience gets no more.
 class CrashReportOutput final : public ReportOutput {
 public:
-    void to_error_stream(std::string_view bytes) override { core::write_all(STDERR_FILENO, bytes); }
+    void to_error_stream(std::string_view bytes) override {
+        if (stream_taking_) stream_taking_ = core::write_all_within(STDERR_FILENO, bytes, kErrorStreamPatienceMs);
+    }
     void to_log(std::string_view bytes) override { log_.write(bytes); }
 
 private:
     FailureLogFile log_;
+    bool stream_taking_ = true;
 };
 
 // Civil date of a day count from 1970-01-01 (proleptic Gregorian calendar).

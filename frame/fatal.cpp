@@ -3,13 +3,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 
 #include "console/device.h"
+#include "core/machine.h"
 #include "core/text_buffer.h"
 #include "core/unrecoverable.h"
 #include "frame/console_session.h"
 #include "frame/fatal_hand_back.h"
 #include "frame/fatal_report.h"
+#include "frame/keyboard.h"
 #include "frame/log_file.h"
 
 namespace frame {
@@ -76,8 +79,24 @@ void report_and_exit(unsigned long code, const char* text, std::string_view firs
     // The writer's last refresh neither takes a new size nor asks the console anything.
     if (console::Writer* writer = active_writer()) writer->stop_resynchronising();
     release_console_writer();
+    // A report held up by its stream (a full pipe nobody reads) can be broken off: with status 1.
+    core::machine().exit_status = 1;
+    stop_keyboard();
     write_report_once();
     std::exit(1);
+}
+
+// An exception nobody catches is an internal failure like any other: it gets the report, the
+// terminal back and status 1, not the runtime's abort.
+[[noreturn]] void on_uncaught_exception() {
+    std::string_view what = "unknown";
+    try {
+        if (std::exception_ptr thrown = std::current_exception()) std::rethrow_exception(thrown);
+    } catch (const std::exception& exception) {
+        what = exception.what();
+    } catch (...) {
+    }
+    core::unrecoverable_error(kUncaughtException, nullptr, what);
 }
 
 }  // namespace
@@ -86,7 +105,10 @@ void finish_report_under_way() {
     if (reporting) exit_at_once();
 }
 
-void install_unrecoverable_report() { core::set_unrecoverable_handler(report_and_exit); }
+void install_unrecoverable_report() {
+    core::set_unrecoverable_handler(report_and_exit);
+    std::set_terminate(on_uncaught_exception);
+}
 
 void set_program_path(const core::Text& path) { path_storage() = path; }
 const core::Text& program_path() { return path_storage(); }

@@ -6,7 +6,8 @@
 namespace frame {
 
 // From now on an unrecoverable error appends its report to the failure log, releases the
-// console writer, writes the report to the error stream and ends the process with status 1.
+// console writer, writes the report to the error stream and ends the process with status 1;
+// so does an exception that nobody catches (code 9011).
 void install_unrecoverable_report();
 
 // For the crash handlers: a crash while the unrecoverable-error report is given ends that report

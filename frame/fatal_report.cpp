@@ -75,6 +75,7 @@ const char* unrecoverable_text(unsigned long code) {
         case 9002: return "No ERRORBLOCK() for error";
         case 9003: return "Too many recursive error handler calls";
         case kOutOfMemory: return "Out of memory";
+        case kUncaughtException: return "Uncaught exception: %s";
         case 9012: return "Can't locate the starting procedure: '%s'";
         case 9013: return "No starting procedure";
         default: return nullptr;

@@ -39,6 +39,8 @@ inline constexpr std::size_t kErrorStreamCapacity = 2 + kHeadCapacity + kMessage
 
 // The memory manager's code: an allocation that cannot be had.
 inline constexpr unsigned long kOutOfMemory = 9006;
+// An exception that nobody caught, with its own text as the parameter.
+inline constexpr unsigned long kUncaughtException = 9011;
 
 // Text of an unrecoverable-error code; nullptr for codes without one.
 const char* unrecoverable_text(unsigned long code);

@@ -20,8 +20,6 @@ volatile std::sig_atomic_t break_flag = 0;
 TypeAhead type_ahead;
 console::Point last_mouse;
 
-bool interrupt(int code) { return code == console::key::ctrl_break || code == console::key::alt_c; }
-
 // The cancel report, then the quit request; the exit status stays as it is.
 void cancel() {
     core::Text report = "\r\nCancelled at: ";
@@ -42,7 +40,7 @@ void key_poll() {
     if (core::machine().quit_requested) return;
     const int code = read_key();
     if (code == 0) return;
-    if (interrupt(code))
+    if (console::key::cancels(code))
         cancel();
     else
         type_ahead.store(code);
@@ -56,7 +54,7 @@ void start_keyboard() {
 }
 
 void stop_keyboard() {
-    remove_break_sources();
+    remove_break_sources(core::machine().exit_status);
     core::machine().key_poll = nullptr;
 }
 
@@ -80,14 +78,21 @@ int wait_key() {
     if (console::Writer* writer = active_writer()) writer->show();
     for (;;) {
         const int code = read_key();
-        if (interrupt(code))
+        if (console::key::cancels(code))
             cancel();
         else if (code != 0)
             type_ahead.store(code);
         if (std::optional<int> typed = type_ahead.take()) return *typed;
         if (core::machine().quit_requested) return 0;
-        pause_between_key_reads();
+        // Input that gave no key (a middle click, a focus report) is followed by more at once:
+        // only a console with nothing waiting is waited on.
+        if (!input_waiting()) pause_between_key_reads();
     }
+}
+
+bool input_waiting() {
+    console::Writer* writer = active_writer();
+    return writer && writer->input_waiting();
 }
 
 console::Point mouse_position() { return last_mouse; }

@@ -9,7 +9,8 @@
 namespace frame {
 
 // Puts the key poll in force and makes Ctrl+Break (and its platform equivalents) set the
-// break flag; undone by `stop_keyboard`. Called around the console writer's life.
+// break flag; undone by `stop_keyboard`, after which a break ends the process with the exit
+// status as it is then. Called around the console writer's life.
 void start_keyboard();
 void stop_keyboard();
 
@@ -23,6 +24,9 @@ int read_key();
 // The next key code, waiting for one: keys typed earlier come first, in order; 0 once the quit
 // request is present.
 int wait_key();
+
+// Whether the console holds input not read yet.
+bool input_waiting();
 
 // Where the last mouse event was, in the screen model's coordinates.
 console::Point mouse_position();

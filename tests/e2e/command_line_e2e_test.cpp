@@ -1,7 +1,10 @@
 // The command line: --help, -h and --version answer on standard output before anything else
-// happens; every other command line runs the renaming, which ignores its arguments.
+// happens; a command line that is not understood, or a directory that cannot be entered, is
+// refused before anything else happens; a directory argument is where the run works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,9 +57,9 @@ const std::string& help() {
 }
 
 TEST(Help, SaysWhatHappensWhatIsIgnoredHowToCancelAndWhereTheManualIs) {
-    for (const char* part : {"Usage: fotoren\n", "*.JPG", "current directory", "--help, -h", "--version", "-n",
-                             "--dry-run", "there is no dry run", "Alt+C", "Ctrl+\\ on a terminal",
-                             "Ctrl+Break on Windows", "man fotoren"})
+    for (const char* part : {"Usage: fotoren [OPTION] [DIR]\n", "*.JPG", "current directory", "-n, --dry-run",
+                             "changes nothing", "--undo", "-h, --help", "--version", "exit status 2", "Alt+C",
+                             "Ctrl+\\ on a terminal", "Ctrl+Break on Windows", "man fotoren"})
         EXPECT_NE(help().find(part), std::string::npos) << part << " missing from:\n" << help();
     std::size_t start = 0;
     for (std::size_t end; (end = help().find('\n', start)) != std::string::npos; start = end + 1)
@@ -118,32 +121,123 @@ TEST_F(CommandLine, AnswerThatCannotBeWrittenEndsWithStatusOne) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
 }
 
-struct IgnoredCase {
+struct RefusedCase {
     const char* label;
     std::vector<std::string> arguments;
+    std::string complaint;  // the whole of standard error
 };
-void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
-class IgnoredArguments : public CommandLine, public ::testing::WithParamInterface<IgnoredCase> {};
+class Refused : public CommandLine, public ::testing::WithParamInterface<RefusedCase> {};
 
-// Anything but one of the answers alone is no option at all: the run renames as without it.
-TEST_P(IgnoredArguments, RenameAsWithout) {
-    Result result = run_in(dir, GetParam().arguments, Stream::pty);
+// Status 2 and the complaint on standard error; nothing on standard output, not a byte to the
+// terminal, nothing renamed, no log.
+TEST_P(Refused, SaysWhyWithStatusTwoAndTouchesNothing) {
+    Result result = run_in(dir, GetParam().arguments, Stream::file);
     EXPECT_TRUE(result.exited) << "signal " << result.signal;
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.stderr_bytes, "");
-    EXPECT_TRUE(result.screen.contains("INICIO")) << e2e::printable(result.output);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.stderr_bytes, GetParam().complaint);
+    EXPECT_EQ(result.stdout_bytes, "");
+    EXPECT_EQ(result.output, "") << e2e::printable(result.output);
     EXPECT_TRUE(e2e::handed_back_as_found(result));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"01JPG", "12345678.JPG"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
 }
 
+std::string usage(const std::string& line) { return "fotoren: " + line + "\nTry 'fotoren --help'.\n"; }
+
 INSTANTIATE_TEST_SUITE_P(
-    E2e, IgnoredArguments,
-    ::testing::Values(IgnoredCase{"X", {"x"}}, IgnoredCase{"DashN", {"-n"}}, IgnoredCase{"DryRun", {"--dry-run"}},
-                      IgnoredCase{"HelpThenMore", {"--help", "x"}}, IgnoredCase{"HelpAfterAnother", {"x", "--help"}},
-                      IgnoredCase{"VersionTwice", {"--version", "--version"}},
-                      IgnoredCase{"CapitalHelp", {"--HELP"}}, IgnoredCase{"Empty", {""}},
-                      IgnoredCase{"WindowsHelpSwitch", {"/?"}}),
+    E2e, Refused,
+    ::testing::Values(
+        RefusedCase{"UnknownOption", {"-x"}, usage("unknown option '-x'")},
+        RefusedCase{"Misspelt", {"--dryrun"}, usage("unknown option '--dryrun'")},
+        RefusedCase{"CapitalHelp", {"--HELP"}, usage("unknown option '--HELP'")},
+        RefusedCase{"ShortOptionsTogether", {"-nh"}, usage("unknown option '-nh'")},
+        RefusedCase{"OptionWithValue", {"--undo=1"}, usage("unknown option '--undo=1'")},
+        RefusedCase{"UnknownAfterDirectory", {".", "-x"}, usage("unknown option '-x'")},
+        RefusedCase{"SecondDirectory", {".", "x"}, usage("unexpected argument 'x'")},
+        RefusedCase{"SecondDirectoryAfterDashes", {"--", ".", "-n"}, usage("unexpected argument '-n'")},
+        RefusedCase{"HelpThenMore", {"--help", "x"}, usage("unexpected argument 'x'")},
+        RefusedCase{"HelpAfterDirectory", {"x", "--help"}, usage("'--help' cannot be combined with 'x'")},
+        RefusedCase{"HelpAfterEmptyDirectory", {"", "--help"}, usage("'--help' cannot be combined with ''")},
+        RefusedCase{"VersionWithPreview", {"-n", "--version"}, usage("'--version' cannot be combined with '-n'")},
+        RefusedCase{"UndoWithHelp", {"--undo", "-h"}, usage("'-h' cannot be combined with '--undo'")},
+        RefusedCase{"VersionTwice", {"--version", "--version"}, usage("option '--version' given twice")},
+        RefusedCase{"PreviewTwice", {"-n", "--dry-run"}, usage("option '--dry-run' given twice")},
+        RefusedCase{"ControlBytesEscaped", {"-\033]0;x\a\\"}, usage("unknown option '-\\033]0;x\\a\\\\'")},
+        RefusedCase{"MissingDirectory", {"nowhere"}, "fotoren: cannot enter 'nowhere': no such directory\n"},
+        RefusedCase{"FileAsDirectory", {"IMG_0001.JPG"}, "fotoren: cannot enter 'IMG_0001.JPG': not a directory\n"},
+        RefusedCase{"PathThroughAFile", {"IMG_0001.JPG/x"},
+                    "fotoren: cannot enter 'IMG_0001.JPG/x': not a directory\n"},
+        RefusedCase{"EmptyDirectory", {""}, "fotoren: cannot enter '': no such directory\n"},
+        RefusedCase{"PreviewOfMissingDirectory", {"-n", "nowhere"},
+                    "fotoren: cannot enter 'nowhere': no such directory\n"},
+        RefusedCase{"DashedNameAfterDashes", {"--", "-n"}, "fotoren: cannot enter '-n': no such directory\n"},
+        RefusedCase{"WindowsHelpSwitchIsAName", {"/?"}, "fotoren: cannot enter '/?': no such directory\n"},
+        RefusedCase{"DirectoryNameEscaped", {"a\033[2Jb\n"},
+                    "fotoren: cannot enter 'a\\033[2Jb\\n': no such directory\n"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+struct DirectoryCase {
+    const char* label;
+    std::vector<std::string> arguments;  // given in the parent of "sub" and "-d"
+    const char* renamed_in;
+};
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.label; }
+
+class InDirectory : public ::testing::TestWithParam<DirectoryCase> {
+protected:
+    InDirectory() {
+        parent.make_directory("sub");
+        parent.make_directory("-d");
+        for (const std::string& name : kPictures) {
+            parent.write(name);
+            parent.write("sub/" + name);
+            parent.write("-d/" + name);
+        }
+    }
+    // Sorted names of the files in `directory` of the parent.
+    std::vector<std::string> names_in(const std::string& directory) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(parent.path() / directory))
+            if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    TempDir parent;
+};
+
+// The run renames in the directory given, and nowhere else.
+TEST_P(InDirectory, RunRenamesThereOnly) {
+    Result result = run_in(parent, GetParam().arguments, Stream::pty);
+    EXPECT_TRUE(result.exited) << "signal " << result.signal;
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.screen.contains("12345678.JPG")) << e2e::printable(result.output);
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
+    const std::vector<std::string> renamed = {"01JPG", "12345678.JPG"};
+    for (const char* directory : {".", "sub", "-d"})
+        EXPECT_EQ(names_in(directory) == renamed, std::string(directory) == GetParam().renamed_in) << directory;
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, InDirectory,
+                         ::testing::Values(DirectoryCase{"Relative", {"sub"}, "sub"},
+                                           DirectoryCase{"DashedNameAfterDashes", {"--", "-d"}, "-d"},
+                                           DirectoryCase{"Dot", {"."}, "."}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Without a terminal the run fails at its start; its log goes into the directory given.
+TEST(InDirectoryWithoutTerminal, LogGoesThere) {
+    TempDir parent;
+    parent.make_directory("sub");
+    Options o;
+    o.argv = {"/usr/bin/setsid", "-w", FOTOREN_BINARY, "sub"};
+    o.working_directory = parent.path();
+    o.stdout_to = Stream::null;
+    o.stderr_to = Stream::file;
+    Result result = e2e::run(o);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.stderr_bytes.find("Can't allocate console"), std::string::npos) << result.stderr_bytes;
+    EXPECT_TRUE(parent.exists("sub/vt_out.log"));
+    EXPECT_FALSE(parent.exists("vt_out.log"));
+}
 
 }  // namespace

@@ -239,6 +239,50 @@ TEST_F(FailureBox, EnterWithinALongPasteIsKept) {
     EXPECT_EQ(result.stderr_bytes, kSubstrReport);
 }
 
+// Input that gives no key, thousands of events of it, while the box waits: each is read on at
+// once, so the Enter behind them answers at once too.
+struct KeylessFlood {
+    const char* label;
+    std::string event;
+};
+void PrintTo(const KeylessFlood& flood, std::ostream* os) { *os << flood.label; }
+
+class KeylessFloodWhileTheBoxWaits : public FailureBox, public ::testing::WithParamInterface<KeylessFlood> {};
+
+TEST_P(KeylessFloodWhileTheBoxWaits, EnterAfterItAnswersAtOnce) {
+    Options o = substr_fault(25, 80);
+    o.timeout = std::chrono::seconds(5);
+    e2e::Session session(o);
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    std::string events;
+    for (int i = 0; i < 1000; ++i) events += GetParam().event;
+    session.send(events);
+    const auto enter_sent = std::chrono::steady_clock::now();
+    session.send("\r");
+    Result result = session.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - enter_sent, std::chrono::milliseconds(500));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.stderr_bytes, kSubstrReport);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, KeylessFloodWhileTheBoxWaits,
+                         ::testing::Values(KeylessFlood{"MiddleClicks", "\x1b[<1;5;5M\x1b[<1;5;5m"},
+                                           KeylessFlood{"FocusReports", "\x1b[I\x1b[O"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The terminal's window closed while the box waits: the hang-up ends the program at once.
+TEST_F(FailureBox, HangUpWhileTheBoxWaitsEndsTheProgramAtOnce) {
+    e2e::Session session(substr_fault(25, 80));
+    ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
+    const auto closed = std::chrono::steady_clock::now();
+    session.hang_up();
+    ASSERT_TRUE(session.wait_for_end(std::chrono::seconds(5)));
+    const auto took = std::chrono::steady_clock::now() - closed;
+    EXPECT_LT(took, std::chrono::milliseconds(200)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    Result result = session.finish();
+    EXPECT_EQ(result.signal, SIGHUP);
+}
+
 // Alt+C while the box waits: the cancel report names the box's routines, the handler, the
 // raising operation and the run; no failure report; exit status 0; the screen put back.
 TEST_F(FailureBox, CancelWhileTheBoxWaits) {

@@ -196,4 +196,53 @@ TEST_P(JobControl, StopHandsTheTerminalBackAndContinueTakesItAgain) {
 INSTANTIATE_TEST_SUITE_P(E2e, JobControl, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// The terminal's window closed: the hang-up ends the program by its signal at once, whatever
+// it was doing, and every picture keeps its old name or its new one.
+enum class HangUpMoment {
+    awaiting_the_cursor_report,  // the terminal never answers the start-up query
+    mid_run,                     // the run prints, the terminal reads
+    blocked_on_output,           // the terminal stopped reading, the run hangs in a write
+};
+
+class HangUp : public Keyboard, public ::testing::WithParamInterface<HangUpMoment> {};
+
+TEST_P(HangUp, EndsTheProgramAtOnce) {
+    const bool at_the_start = GetParam() == HangUpMoment::awaiting_the_cursor_report;
+    make_pictures(at_the_start ? 3 : 20000);  // enough for a run that outlasts the test's steps
+    Options o = options();
+    o.answer_queries = !at_the_start;
+    e2e::Session session(o);
+    switch (GetParam()) {
+        case HangUpMoment::awaiting_the_cursor_report:
+            ASSERT_TRUE(session.wait_until([&](const e2e::Screen&) { return session.output().find("\x1b[6n") != std::string::npos; },
+                                           std::chrono::seconds(10)));
+            break;
+        case HangUpMoment::mid_run: ASSERT_TRUE(session.wait_for_text("->", std::chrono::seconds(10))); break;
+        case HangUpMoment::blocked_on_output:
+            ASSERT_TRUE(session.wait_for_text("->", std::chrono::seconds(10)));
+            ASSERT_FALSE(session.wait_for_end(std::chrono::seconds(1)));  // its writes fill the terminal meanwhile
+            break;
+    }
+    const auto closed = std::chrono::steady_clock::now();
+    session.hang_up();
+    ASSERT_TRUE(session.wait_for_end(std::chrono::seconds(5)));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
+    EXPECT_LT(took.count(), 200);
+    const Result result = session.finish();
+    EXPECT_EQ(result.signal, SIGHUP);
+    renamed();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, HangUp,
+                         ::testing::Values(HangUpMoment::awaiting_the_cursor_report, HangUpMoment::mid_run,
+                                           HangUpMoment::blocked_on_output),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case HangUpMoment::awaiting_the_cursor_report: return "AwaitingTheCursorReport";
+                                 case HangUpMoment::mid_run: return "MidRun";
+                                 case HangUpMoment::blocked_on_output: return "BlockedOnOutput";
+                             }
+                             return "";
+                         });
+
 }  // namespace

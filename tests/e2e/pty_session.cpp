@@ -449,6 +449,13 @@ bool Session::send_signal(int signal) {
     return !state_->reaped && kill(state_->pid, signal) == 0;
 }
 
+void Session::hang_up() {
+    if (state_->master_closed) return;
+    close(state_->master);
+    state_->master = -1;
+    state_->master_closed = true;
+}
+
 bool Session::wait_for_end(std::chrono::milliseconds timeout) {
     const auto until = Clock::now() + timeout;
     for (;;) {

@@ -132,6 +132,9 @@ public:
     // Sends `signal` to the program unless it has ended already (its id may then be another's);
     // false when it had.
     bool send_signal(int signal);
+    // The terminal's window is closed: its master side goes, and the program's terminal hangs
+    // up. Nothing is typed or read afterwards.
+    void hang_up();
     // Waits up to `timeout` for the program's end without reading the terminal, as a terminal
     // that stopped reading; true when it has ended.
     bool wait_for_end(std::chrono::milliseconds timeout);

@@ -196,8 +196,8 @@ int ChildProcess::wait(int timeout_ms) {
         if (now_ms() >= deadline) return -1;
     }
     pid_ = -1;
-    // What is still under way in the pipes and the terminal.
-    while ((out_pipe_ >= 0 || err_pipe_ >= 0) && collect(1000)) {
+    // What is still under way in the pipes and the terminal; a held error stream stays unread.
+    while ((out_pipe_ >= 0 || (err_pipe_ >= 0 && !error_stream_held_)) && collect(1000)) {
     }
     pollfd rest{master_, POLLIN, 0};
     while (master_ >= 0 && poll(&rest, 1, 0) > 0 && collect(0)) {

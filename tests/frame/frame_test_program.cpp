@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "console/print.h"
@@ -140,6 +141,13 @@ core::Value null_pointer_in_a_broken_trace(const core::List&) {
     return static_cast<double>(*opaque(static_cast<volatile int*>(nullptr)));
 }
 
+// An exception that nobody catches.
+core::Value uncaught_exception(const core::List&) {
+    core::Activation routine("MAIN", kModule);
+    routine.at(18);
+    throw std::runtime_error("thrown on purpose");
+}
+
 // The named value found only at the third look.
 core::Value missing_variable(const core::List&) { return test_programs::read_missing_variable(kModule); }
 
@@ -169,6 +177,7 @@ frame::StartRoutine routine_named(const char* name) {
         {"unrecoverable-after-resize", unrecoverable_after_resize},
         {"unrecoverable-in-a-broken-trace", unrecoverable_in_a_broken_trace},
         {"null-pointer-in-a-broken-trace", null_pointer_in_a_broken_trace},
+        {"uncaught-exception", uncaught_exception},
     };
     for (const Entry& entry : routines)
         if (std::strcmp(entry.name, name) == 0) return entry.routine;

@@ -84,6 +84,46 @@ TEST_F(LastResort, UnrecoverableErrorHandsTheTerminalBackBeforeAReportThatWaits)
     EXPECT_EQ(child.error_output(), kUnrecoverableReport);
 }
 
+// A break while the report waits for its stream, the terminal handed back: the process ends at
+// once with the report's status, not by the signal.
+class BreakWhileTheReportWaits : public LastResort, public testing::WithParamInterface<int> {};
+
+TEST_P(BreakWhileTheReportWaits, EndsWithStatusOne) {
+    ChildOptions options_blocked = options("unrecoverable");
+    options_blocked.error_stream = ChildOptions::ErrorStream::full_pipe;
+    ChildProcess child(options_blocked);
+    const termios found = child.modes_at_start();
+    ASSERT_TRUE(child.wait_for_terminal_output("\x1b[6n"));
+    for (int waited = 0; waited < 3000 && child.terminal_modes().c_lflag != found.c_lflag; waited += 20)
+        usleep(20000);
+    ASSERT_TRUE(child.running());
+
+    child.send_signal(GetParam());
+    int status = child.wait(2000);
+
+    ASSERT_NE(status, -1) << "still waiting for its stream";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BreakWhileTheReportWaits, testing::Values(SIGINT, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// An exception nobody catches gets the unrecoverable-error report, not the runtime's abort.
+TEST_F(LastResort, UncaughtExceptionIsAnUnrecoverableError) {
+    ChildProcess child(options("uncaught-exception"));
+    const termios& found = child.modes_at_start();
+    int status = child.wait();
+
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.error_output(),
+              "\r\nUnrecoverable error 9011: Uncaught exception: thrown on purpose\r\n" + trace_line(18) + "\n");
+    expect_logged(child.error_output());
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+}
+
 TEST_F(LastResort, UnrecoverableErrorReportsHandsTheTerminalBackAndExitsWithOne) {
     ChildProcess child(options("unrecoverable"));
     const termios& found = child.modes_at_start();
@@ -153,6 +193,22 @@ INSTANTIATE_TEST_SUITE_P(Routines, Fault,
                              std::erase(name, '-');
                              return name;
                          });
+
+// A standard error that takes nothing (a full pipe nobody reads) holds the crash report up for
+// a while only: the process still ends by its fault, the log and the terminal seen to.
+TEST_F(LastResort, CrashReportGivesUpOnAStreamThatTakesNothing) {
+    ChildOptions options_blocked = options("null-pointer");
+    options_blocked.error_stream = ChildOptions::ErrorStream::full_pipe;
+    ChildProcess child(options_blocked);
+    const termios found = child.modes_at_start();
+    int status = child.wait(10000);
+
+    ASSERT_NE(status, -1) << "still waiting for its stream";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(frame_test::log_entries(dir.read("vt_out.log")).size(), 1u);
+    EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
+}
 
 class CrashWithTheLogNameTaken : public LastResort, public testing::WithParamInterface<frame_test::TakenLogName> {};
 

@@ -1,4 +1,4 @@
-// The product program from outside: exit status, ignored arguments, and the report when no
+// The product program from outside: exit status, its command line, and the report when no
 // terminal can be had.
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,24 +47,26 @@ protected:
     std::string out, err;
 };
 
-class ProgramArguments : public Program, public testing::WithParamInterface<std::vector<std::string>> {};
-
-TEST_P(ProgramArguments, ChangeNothing) {
-    std::vector<std::string> argv = {program()};
-    argv.insert(argv.end(), GetParam().begin(), GetParam().end());
-    ChildProcess child(ChildOptions{argv, dir.path(), true, {}, {}});
-    int status = child.wait();
-
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(child.error_output(), "");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"01JPG", "12345678.JPG"}));
+// A command line it does not understand is refused before anything happens (the command-line
+// end-to-end tests hold the cases): status 2, nothing renamed.
+TEST_F(Program, WithoutArgumentsRenamesAndWithUnknownOnesRefuses) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{{"--help", "*.JPG", "", "-1"}, 2, kPictures},
+                          Case{{}, 0, std::vector<std::string>{"01JPG", "12345678.JPG"}}}) {
+        std::vector<std::string> argv = {program()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ChildProcess child(ChildOptions{argv, dir.path(), true, {}, {}});
+        int status = child.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        if (c.status == 0) EXPECT_EQ(child.error_output(), "");
+        EXPECT_EQ(dir.names(), c.names);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Lists, ProgramArguments,
-                         testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"--help", "*.JPG", "", "-1"}),
-                         [](const auto& info) { return std::to_string(info.param.size()) + "Arguments"; });
 
 TEST_F(Program, WithoutATerminalReportsAppendsToTheLogAndRenamesNothing) {
     for (int run = 0; run < 2; ++run) {
@@ -134,7 +136,9 @@ TEST_P(ReportToABrokenPipe, IsAFailedWrite) {
     const BrokenPipeCase& c = GetParam();
     // Without a terminal the product program fails to start; in one, a test routine fails.
     const std::string failing = c.in_terminal ? std::filesystem::canonical(FRAME_TEST_PROGRAM).string() : program();
-    ChildOptions options{{failing, "unrecoverable"}, dir.path(), c.in_terminal, {}, {kTimeZone}};
+    std::vector<std::string> argv = {failing};
+    if (c.in_terminal) argv.push_back("unrecoverable");
+    ChildOptions options{argv, dir.path(), c.in_terminal, {}, {kTimeZone}};
     options.error_stream = ChildOptions::ErrorStream::broken_pipe;
     options.ignore_broken_pipe_signal = c.inherited_ignore;
     ChildProcess child(options);
@@ -154,6 +158,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportToABrokenPipe,
                                          BrokenPipeCase{"InATerminal", true, false},
                                          BrokenPipeCase{"InATerminalSignalIgnoredBefore", true, true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A refused command line whose complaint meets a broken pipe still ends with its own status.
+TEST_F(Program, RefusalToABrokenPipeEndsWithStatusTwo) {
+    ChildOptions options{{program(), "-x"}, dir.path(), true, {}, {}};
+    options.error_stream = ChildOptions::ErrorStream::broken_pipe;
+    ChildProcess child(options);
+    int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "");
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(dir.names(), kPictures);
+}
 
 class ProgramWithTheLogNameTaken : public Program, public testing::WithParamInterface<frame_test::TakenLogName> {};
 

@@ -1,9 +1,12 @@
 // The terminal key decoder, cursor reports included, on any bytes: besides the sanitizers'
 // checks, the keys, mouse positions and reports must not depend on how the bytes are cut into
-// reads, and every code handed out must be one of the known range.
+// reads, and every code handed out must be one of the known range. Bytes fed whole hold more
+// keys than the decoder keeps when they give more than kMostKeysHeld: then the keys kept are
+// checked against those the same bytes give when taken read by read.
 //
 // Input: one byte of settings (queries outstanding, a single-byte terminal or UTF-8), one byte
 // that cuts the rest into reads, then the terminal's bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/key_decoder.h"
 
 namespace {
@@ -21,6 +25,7 @@ using console::Point;
 struct Outcome {
     std::vector<int> codes;
     std::vector<Point> mouse;  // the mouse position after each code
+    std::size_t decided_at_pause = 0;  // where the codes given only once the input went quiet begin
     std::vector<Point> reports;
     int queries_left = 0;
     bool operator==(const Outcome&) const = default;
@@ -36,8 +41,11 @@ void take(KeyDecoder& decoder, Outcome& outcome, KeyDecoder::Input input) {
     if (std::optional<Point> report = decoder.take_cursor_report()) outcome.reports.push_back(*report);
 }
 
+// How the keys are taken out between reads.
+enum class Taking { after_each_read, at_the_end };
+
 Outcome decode(std::string_view bytes, int queries, const std::optional<KeyDecoder::HighBytes>& high_bytes,
-               std::size_t piece) {
+               std::size_t piece, Taking taking) {
     KeyDecoder decoder(high_bytes);
     for (int i = 0; i < queries; ++i) decoder.query_sent();
     Outcome outcome;
@@ -45,12 +53,41 @@ Outcome decode(std::string_view bytes, int queries, const std::optional<KeyDecod
         const std::size_t length = piece == 0 ? bytes.size() : std::min(piece, bytes.size());
         decoder.feed(bytes.substr(0, length));
         bytes.remove_prefix(length);
-        take(decoder, outcome, KeyDecoder::Input::arriving);
+        if (taking == Taking::after_each_read) take(decoder, outcome, KeyDecoder::Input::arriving);
     }
+    take(decoder, outcome, KeyDecoder::Input::arriving);
+    outcome.decided_at_pause = outcome.codes.size();
     take(decoder, outcome, KeyDecoder::Input::quiet);
     if (decoder.partial()) std::abort();  // a pause decides everything
     outcome.queries_left = decoder.queries_outstanding();
     return outcome;
+}
+
+// The keys held back by the decoder's limit, from those of the same bytes taken read by read:
+// up to the limit as they came, then the newest held replaced by each later key until a
+// cancelling one is held newest; the keys decided at the pause come after, never held back.
+Outcome held_back(const Outcome& taken) {
+    constexpr std::size_t kMost = KeyDecoder::kMostKeysHeld;
+    const std::size_t arriving = taken.decided_at_pause;
+    if (arriving <= kMost) return taken;
+    Outcome held = taken;
+    held.codes.assign(taken.codes.begin(), taken.codes.begin() + kMost);
+    held.mouse.assign(taken.mouse.begin(), taken.mouse.begin() + kMost);
+    std::size_t newest = kMost - 1;
+    for (std::size_t i = kMost; i < arriving && !console::key::cancels(taken.codes[newest]); ++i) newest = i;
+    held.codes.back() = taken.codes[newest];
+    held.codes.insert(held.codes.end(), taken.codes.begin() + static_cast<std::ptrdiff_t>(arriving), taken.codes.end());
+    held.decided_at_pause = kMost;
+    return held;
+}
+
+// The mouse position after each of the first `mouse_compared` keys is compared: beyond the
+// newest held, a held-back input hands out other mouse reports.
+bool same_keys(const Outcome& a, const Outcome& b, std::size_t mouse_compared) {
+    return a.codes == b.codes && a.decided_at_pause == b.decided_at_pause && a.reports == b.reports &&
+           a.queries_left == b.queries_left &&
+           std::equal(a.mouse.begin(), a.mouse.begin() + static_cast<std::ptrdiff_t>(std::min(mouse_compared, a.mouse.size())),
+                      b.mouse.begin());
 }
 
 KeyDecoder::HighBytes latin1() {
@@ -68,6 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (data[0] & 4) ? std::optional<KeyDecoder::HighBytes>(latin1()) : std::nullopt;
     const std::size_t piece = data[1] % 8 + 1;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
-    if (decode(bytes, queries, high_bytes, 0) != decode(bytes, queries, high_bytes, piece)) std::abort();
+    const Outcome whole = decode(bytes, queries, high_bytes, 0, Taking::at_the_end);
+    // Cut into reads and taken only at the end: the same keys held, whatever the cut.
+    if (whole != decode(bytes, queries, high_bytes, piece, Taking::at_the_end)) std::abort();
+    // Taken read by read, nothing is held back; the whole input then lost only what the
+    // limit drops, and never a cancel.
+    const Outcome taken = decode(bytes, queries, high_bytes, piece, Taking::after_each_read);
+    const bool anything_held_back = taken.decided_at_pause > KeyDecoder::kMostKeysHeld;
+    const std::size_t mouse_compared = anything_held_back ? KeyDecoder::kMostKeysHeld - 1 : taken.mouse.size();
+    if (!same_keys(whole, held_back(taken), mouse_compared)) std::abort();
     return 0;
 }

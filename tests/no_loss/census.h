@@ -17,6 +17,7 @@ struct Item {
     char kind = '?';              // f file, l link, d directory, p pipe, o other
     bool directory = false;       // a directory, or a link to one
     std::string contents;         // a file's bytes, a link's target
+    bool operator==(const Item&) const = default;
 };
 
 using Census = std::map<ino_t, Item>;

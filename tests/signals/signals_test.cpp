@@ -38,7 +38,6 @@ constexpr const char* kFailureReport =
     "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ";
 constexpr const char* kCancelled = "\r\nCancelled at: ";
 constexpr const char* kCancelledInTheBox = "\r\nCancelled at: ALERT (0) in frame\r\n";
-constexpr const char* kMouseReportingOff = "\x1b[?1000l";
 constexpr const char* kHideCursor = "\x1b[?25l";
 constexpr const char* kCursorQuery = "\x1b[6n";
 // Enough long names that the terminal's buffers fill up long before the run ends (each is
@@ -293,7 +292,7 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                  (stormy ? ", resize storms" : ""));
 
     Allowed allowed;
-    bool delivered = false, handed_back_before = false;
+    bool delivered = false;
     Session session(options);
     switch (moment) {
         case Moment::early: {
@@ -318,9 +317,6 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                 std::this_thread::sleep_for(1ms);
             ASSERT_TRUE(state == 'T' || state == 'Z') << "the program does not stop: " << state;
             if (state == 'T') {
-                // Mouse reporting goes off only when the terminal is handed back at the end.
-                session.pump(0ms);
-                handed_back_before = session.output().find(kMouseReportingOff) != std::string::npos;
                 if (stormy) storms.burst(session);
                 delivered = session.send_signal(signal.number);
             }
@@ -393,9 +389,9 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
                 } else {
                     allowed.completed = allowed.cancelled = true;
                 }
-                // Before the program takes the signal, and once it has handed the terminal
-                // back, the signal's default action ends it.
-                if (moment == Moment::early || handed_back_before) allowed.killed_by = signal.number;
+                // Before the program takes the signal its default action ends it; once the
+                // terminal is handed back, the run's status stands.
+                if (moment == Moment::early) allowed.killed_by = signal.number;
                 break;
             case Role::ignored:
                 if (moment != Moment::box) allowed.completed = true;

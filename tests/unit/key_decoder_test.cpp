@@ -142,14 +142,29 @@ TEST(KeyDecoder, PauseEndsTheSkippingOfAnOverlongSequence) {
     EXPECT_EQ(drain(decoder), (std::vector<int>{'1'}));
 }
 
-// Keys not taken are held up to a limit; beyond it each new key replaces the newest.
-TEST(KeyDecoder, HoldsABoundedNumberOfKeys) {
-    KeyDecoder decoder;
-    decoder.feed(std::string(KeyDecoder::kMostKeysHeld + 5000, 'a') + "\r");
-    std::vector<int> codes = drain(decoder);
-    ASSERT_EQ(codes.size(), KeyDecoder::kMostKeysHeld);
-    EXPECT_EQ(codes.back(), key::enter);
-    EXPECT_EQ(codes[codes.size() - 2], 'a');
+// Keys not taken are held up to a limit; beyond it each new key replaces the newest, unless
+// that one cancels: a cancel is never lost, however many keys come before it.
+struct FloodCase {
+    const char* label;
+    std::string after_flood;  // typed after more keys than are held
+    int newest;               // the newest key held
+};
+
+TEST(KeyDecoder, HoldsABoundedNumberOfKeysAndNeverDropsACancel) {
+    const FloodCase cases[] = {
+        {"the latest key replaces the newest", "\r", key::enter},
+        {"Alt+C with keys after it", ESC "c" + std::string(100, 'a'), key::alt_c},
+        {"Ctrl+Break with keys after it", "\x1c" + std::string(100, 'a'), key::ctrl_break},
+        {"the first of two cancels", "\x1c" ESC "c" "a", key::ctrl_break},
+    };
+    for (const FloodCase& c : cases) {
+        KeyDecoder decoder;
+        decoder.feed(std::string(KeyDecoder::kMostKeysHeld + 5000, 'a') + c.after_flood);
+        std::vector<int> codes = drain(decoder);
+        ASSERT_EQ(codes.size(), KeyDecoder::kMostKeysHeld) << c.label;
+        EXPECT_EQ(codes.back(), c.newest) << c.label;
+        EXPECT_EQ(codes[codes.size() - 2], 'a') << c.label;
+    }
 }
 
 TEST(KeyDecoder, QuietDecidesOnlyWhenNoCompleteKeyIsWaiting) {

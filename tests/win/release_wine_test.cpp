@@ -102,7 +102,9 @@ std::unique_ptr<wine_e2e::WineSession> WineRelease::session_;
 // A build that links the C++ runtime or threads dynamically needs DLLs no Windows has; one not
 // stripped carries megabytes of debug information.
 TEST_F(Release, ExeIsStrippedAndImportsOnlySystemDlls) {
-    const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll", "msvcrt.dll", "advapi32.dll"};
+    // shell32 splits the wide command line into arguments.
+    const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll", "msvcrt.dll", "advapi32.dll",
+                                               "shell32.dll"};
     const std::string headers = output_of("x86_64-w64-mingw32-objdump -p -h '" + kExe.string() + "'");
     std::set<std::string> imports;
     const std::regex dll_name(R"(DLL Name: (\S+))");

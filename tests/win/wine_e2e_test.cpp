@@ -101,14 +101,23 @@ const std::vector<WineCase>& wine_cases() {
              "then mouse 13 42 1 0\nthen mouse 13 42 0 0\n",
          "fault_program.exe missing-variable"},
         {"lines_past_a_small_buffer", numbered_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
-        // Answers on standard output, before the console is touched; other arguments are ignored.
+        // Answers on standard output, before the console is touched.
         {"help", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe --help"},
         {"help_short", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe -h"},
         {"help_switch", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe /?"},
         {"version", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe --version"},
         {"help_on_the_console", kTwoPictures, {}, kMarkedConsole, "fotoren.exe --help"},
-        {"dry_run_is_ignored", kTwoPictures, {}, "", "fotoren.exe --dry-run"},
-        {"help_with_more_is_ignored", kTwoPictures, {}, "", "fotoren.exe /? x"},
+        // The preview: lines on standard output, a name taken whatever its letter case.
+        {"dry_run", {"FOTOS_12_345678.JPG", "IMG_0001.JPG", "A.JPG", "01jpg"}, {},
+         kMarkedConsole + kStreamsToFiles, "fotoren.exe -n"},
+        // The directory given, by a name beyond the ANSI code page.
+        {"directory_argument", {"\xC3\x81lbum\xE4\xB8\xAD/FOTOS_12_345678.JPG"}, {"\xC3\x81lbum\xE4\xB8\xAD"}, "",
+         "fotoren.exe \xC3\x81lbum\xE4\xB8\xAD"},
+        // Refused before the console is touched.
+        {"refused_switch", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe /x"},
+        {"help_with_more", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe /? x"},
+        {"missing_directory", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe nowhere"},
+        {"file_as_directory", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe IMG_0001.JPG"},
     };
     return table;
 }
@@ -124,8 +133,8 @@ std::string driver_script() {
     for (const WineCase& c : wine_cases()) {
         fs::remove_all(case_folder(c.name));
         fs::create_directories(listed_folder(c.name));
-        for (const std::string& file : c.files) std::ofstream(listed_folder(c.name) / file) << file;
         for (const std::string& sub : c.subdirectories) fs::create_directory(listed_folder(c.name) / sub);
+        for (const std::string& file : c.files) std::ofstream(listed_folder(c.name) / file) << file;
         std::string console = c.console;
         for (std::size_t at; (at = console.find('@')) != std::string::npos;)
             console.replace(at, 1, windows_path(case_folder(c.name)));
@@ -506,17 +515,55 @@ TEST_F(WineRun, help_on_the_console) {
     EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
 }
 
-// Arguments that are no answer's alone are ignored: the run renames as without them.
-TEST_F(WineRun, dry_run_is_ignored) {
+// The preview's lines, in the listing's order, then the counts; the console and the names as
+// they were.
+TEST_F(WineRun, dry_run) {
     const ConsoleDump& d = dump();
     EXPECT_EQ(d.exit_code, 0);
-    expect_run(d, 0, {{"FOTOS_12_345678.JPG", "12345678.JPG"}, {"IMG_0001.JPG", "01JPG"}});
-    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
+    std::istringstream out(read_file(folder().parent_path() / "out.txt"));
+    std::set<std::string> lines;
+    std::string last;
+    for (std::string line; std::getline(out, line); last = line) lines.insert(line);
+    EXPECT_EQ(lines, (std::set<std::string>{
+                         "FOTOS_12_345678.JPG -> 12345678.JPG\r",
+                         "IMG_0001.JPG -> 01JPG  (keeps its name: the new name is taken by an existing entry)\r",
+                         "A.JPG ->   (keeps its name: the new name is empty)\r",
+                         "1 would be renamed, 2 would keep their names\r"}));
+    EXPECT_EQ(last, "1 would be renamed, 2 would keep their names\r");
+    EXPECT_EQ(read_file(folder().parent_path() / "err.txt"), "");
+    expect_console_untouched(d);
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG", "A.JPG", "01jpg"}));
 }
 
-TEST_F(WineRun, help_with_more_is_ignored) {
-    EXPECT_EQ(dump().exit_code, 0);
-    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345678.JPG", "01JPG"}));
+TEST_F(WineRun, directory_argument) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(names_in(folder() / "\xC3\x81lbum\xE4\xB8\xAD"), (std::set<std::string>{"12345678.JPG"}));
+}
+
+class WineRefused : public WineRun {
+protected:
+    // Status 2, the complaint on standard error only, the console and the pictures untouched.
+    void expect_refused(const std::string& complaint) {
+        const ConsoleDump& d = dump();
+        EXPECT_EQ(d.exit_code, 2);
+        const fs::path streams = folder().parent_path();
+        EXPECT_EQ(read_file(streams / "out.txt"), "");
+        EXPECT_EQ(read_file(streams / "err.txt"), complaint);
+        expect_console_untouched(d);
+        EXPECT_EQ(names_in(folder()), (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG"}));
+    }
+};
+
+TEST_F(WineRefused, refused_switch) {
+    expect_refused("fotoren: unknown option '/x'\r\nTry 'fotoren --help'.\r\n");
+}
+TEST_F(WineRefused, help_with_more) {
+    expect_refused("fotoren: unexpected argument 'x'\r\nTry 'fotoren --help'.\r\n");
+}
+TEST_F(WineRefused, missing_directory) { expect_refused("fotoren: cannot enter 'nowhere': no such directory\r\n"); }
+TEST_F(WineRefused, file_as_directory) {
+    expect_refused("fotoren: cannot enter 'IMG_0001.JPG': not a directory\r\n");
 }
 
 TEST_F(WineRun, alt_c_at_the_second_poll) {

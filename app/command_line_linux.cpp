@@ -9,7 +9,8 @@ std::string_view platform_help_notes() {
            "Manual: man fotoren\n";
 }
 
-// "/?" is a path pattern to a shell here, so it stays an ordinary argument.
+// "/?" is a path pattern to a shell here, and "/x" a path: both stay ordinary arguments.
 bool is_platform_help_switch(std::string_view /*argument*/) { return false; }
+bool is_platform_option(std::string_view /*argument*/) { return false; }
 
 }  // namespace app

@@ -1,0 +1,20 @@
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/directory.h"
+
+namespace app {
+
+std::string enter_directory(const std::string& directory) {
+    if (chdir(directory.c_str()) == 0) return {};
+    switch (errno) {
+        case ENOENT: return "no such directory";
+        case ENOTDIR: return "not a directory";
+        case EACCES: return "permission denied";
+        default: return std::strerror(errno);
+    }
+}
+
+}  // namespace app
