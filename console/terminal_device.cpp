@@ -270,9 +270,8 @@ private:
                 cursor = *report;
                 return true;
             }
-            // A signal may cut a wait short; only the deadline ends it.
-            if (decoder_.queries_outstanding() == 0 || now_ms() >= deadline) return false;
-            wait_for_input(static_cast<int>(deadline - now_ms()));
+            if (decoder_.queries_outstanding() == 0 || !wait_for_input(static_cast<int>(deadline - now_ms())))
+                return false;
         }
     }
 
