@@ -41,6 +41,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
 # Seeds of the random suites in `make test-long` (`make test` runs a fixed number of them).
 LONG_SEEDS ?= 3000
+# Seeds of the slow terminal stopped at a random moment in `make test-long` (about 1 s each).
+LONG_SLOW_TERMINAL_SEEDS ?= 300
 # Every file `make install` put down, with DESTDIR, for `make uninstall`; CMake's own
 # install_manifest.txt is rewritten by every install, packaging included.
 INSTALLED := $(BUILD)/installed_files.txt
@@ -119,10 +121,11 @@ fuzz: deps deps-fuzz
 # (LONG_SEEDS).
 test-long: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target no_loss_tests writer_emulator_tests signals_tests
+	cmake --build $(BUILD) -j $(JOBS) --target no_loss_tests writer_emulator_tests signals_tests e2e_tests
 	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/no_loss_tests --gtest_brief=1
 	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/writer_emulator_tests --gtest_brief=1
 	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/signals_tests --gtest_brief=1
+	FOTOREN_SEEDS=$(LONG_SLOW_TERMINAL_SEEDS) $(BUILD)/tests/e2e_tests --gtest_brief=1 --gtest_filter='Seeds/SlowTerminal.*'
 
 # The program and its man page under PREFIX (default /usr/local), staged under DESTDIR if given.
 install: deps

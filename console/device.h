@@ -93,9 +93,12 @@ public:
     // than pausing.
     virtual bool input_waiting() { return false; }
 
-    // Whether the console changed its size since the last call; the writer then queries it
-    // again. A console whose size only the program changes never says so.
+    // Whether the console changed its size, or was taken again (below), since the last call; the
+    // writer then queries it again. A console whose size only the program changes never says so.
     virtual bool resized() { return false; }
+    // Whether others used the console since the last call (the program was stopped and
+    // continued): what it shows is theirs now, and the cursor is where they left it.
+    virtual bool taken_again() { return false; }
 
     // Hands the console back as it was found (modes, colours, cursor, window).
     virtual void release() = 0;

@@ -80,6 +80,8 @@ public:
     // The caller has sent a cursor position query (ESC [ 6 n).
     void query_sent() { ++queries_; }
     int queries_outstanding() const { return queries_; }
+    // Reports to queries that were answered elsewhere, or never sent: no longer waited for.
+    void queries_dropped(int count) { queries_ = count < queries_ ? queries_ - count : 0; }
 
     // The position (0-based) from the report that answered the newest query; handed out once.
     // Each report recognised counts one query off; a report that leaves queries outstanding

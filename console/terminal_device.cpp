@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "console/device.h"
 #include "console/key_codes.h"
@@ -29,9 +30,6 @@ namespace {
 constexpr int kAnswerTimeoutMs = 500;
 // A lone ESC is the Esc key unless the rest of a sequence follows within this time.
 constexpr int kEscapeWaitMs = 25;
-// At release, a cursor report still outstanding is waited for this long, so that it does not
-// reach the shell.
-constexpr int kLastAnswerWaitMs = 100;
 // Input taken from the terminal in one go at most, and in one read() call.
 constexpr std::size_t kMostBytesPerRead = 1 << 20;
 constexpr std::size_t kReadSize = 4096;
@@ -129,7 +127,7 @@ public:
     void flush() override {
         notice_taken_again();
         encoder_.finish();
-        send();
+        if (!send()) return;
         if (cursor_shown_unsent_) note_cursor_hidden(false);
         cursor_shown_unsent_ = false;
     }
@@ -173,19 +171,19 @@ public:
         notice_taken_again();
         if (!window_changed && !taken_again_) return false;
         window_changed = 0;
-        taken_again_ = false;
         return true;
     }
+
+    bool taken_again() override { return std::exchange(taken_again_, false); }
 
     void release() override {
         if (out_ < 0) return;
         sigaction(SIGWINCH, &previous_window_action, nullptr);
         send();
-        // Mouse reports stop before the modes are put back; an answer still due is taken here.
+        // Mouse reports stop before the modes are put back; the hand-back takes a cursor report
+        // still owed out of the input.
         undo_terminal_changes();
-        const long long deadline = now_ms() + kLastAnswerWaitMs;
-        while (decoder_.queries_outstanding() > 0 && wait_for_input(static_cast<int>(deadline - now_ms())))
-            read_available(Reading::all);
+        settle_answers();
         hand_back_terminal(HandBack::release);
         close(out_);
         close(in_);
@@ -201,9 +199,17 @@ private:
         taken_again_ = true;
     }
 
-    void send() {
-        core::write_all(out_, encoder_.bytes());
+    // Once others used the terminal, nothing goes out until the writer knows (taken_again()):
+    // what it had drawn for the screen as it was would land over their lines. False then.
+    bool send() {
+        const bool sending = !taken_again_;
+        if (sending) {
+            core::write_all(out_, encoder_.bytes());
+        } else {
+            encoder_.lose_track();
+        }
         encoder_.clear();
+        return sending;
     }
 
     // False at once for a terminal that hung up: nothing will come from it, though it polls
@@ -232,15 +238,31 @@ private:
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
             read_so_far += static_cast<std::size_t>(n);
         }
+        if (decoder_.queries_outstanding() > 0 || answers_noted_ > 0) settle_answers();
+    }
+
+    // The reports still owed, as the hand-back sees them, and those a hand-back took meanwhile
+    // counted off.
+    void settle_answers() {
+        decoder_.queries_dropped(note_answers_due(decoder_.queries_outstanding()));
+        answers_noted_ = decoder_.queries_outstanding();
     }
 
     // Asks for the cursor position report and waits for it a limited time; keys typed before
     // or around it stay with the decoder, and a report that comes later is recognised and
     // dropped whenever it arrives.
+    // A stop meanwhile takes the report out of the input at its hand-back: the wait ends there.
     bool ask_cursor(Point& cursor) {
         send();
-        if (!core::write_all(out_, vt::kCursorQuery)) return false;
+        // Owed from before the query is sent, so that a hand-back at any moment waits for it.
         decoder_.query_sent();
+        note_query_sent();
+        settle_answers();
+        if (!core::write_all(out_, vt::kCursorQuery)) {
+            decoder_.queries_dropped(1);
+            settle_answers();
+            return false;
+        }
         const long long deadline = now_ms() + kAnswerTimeoutMs;
         for (;;) {
             read_available(Reading::all);
@@ -248,7 +270,8 @@ private:
                 cursor = *report;
                 return true;
             }
-            if (!wait_for_input(static_cast<int>(deadline - now_ms()))) return false;
+            if (decoder_.queries_outstanding() == 0 || !wait_for_input(static_cast<int>(deadline - now_ms())))
+                return false;
         }
     }
 
@@ -259,6 +282,7 @@ private:
     KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
     bool cursor_shown_unsent_ = false;
     bool taken_again_ = false;  // noticed, and not yet told to the writer
+    int answers_noted_ = 0;     // cursor reports owed, as the hand-back was last told
 };
 
 }  // namespace

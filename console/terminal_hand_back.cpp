@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
+#include "console/input_sifter.h"
 #include "console/vt.h"
 #include "core/posix_write.h"
 
@@ -20,6 +23,11 @@ namespace {
 
 // How long a stop waits at most for a terminal that does not take the bytes.
 constexpr long long kStopPatienceMs = 1000;
+// How late a cursor report may come, counted from its query: a hand-back waits for one still
+// owed until then. And how long it waits for the rest of a report cut off at the end of the input.
+constexpr long long kAnswerPatienceMs = 2000;
+constexpr int kReportRestMs = 25;
+static_assert(std::atomic<long long>::is_always_lock_free, "read by signal handlers");
 
 // Written when the terminal is taken over and changed, read by signal handlers.
 struct Held {
@@ -28,6 +36,9 @@ struct Held {
     volatile sig_atomic_t mouse_reporting = 0, alt_sends_escape = 0, colours = 0, cursor_hidden = 0;
     volatile sig_atomic_t stopped = 0;       // handed back for a stop, held again on continuing
     volatile sig_atomic_t taken_again = 0;   // since the last terminal_taken_again()
+    volatile sig_atomic_t answers_due = 0;      // cursor reports asked for and not read yet
+    volatile sig_atomic_t answers_dropped = 0;  // of those, taken out of the input by a hand-back
+    std::atomic<long long> answers_awaited_until{0};  // monotonic ms: the newest query's patience
 };
 Held held;
 
@@ -85,6 +96,45 @@ void send_undoing(int fd, std::string_view bytes, HandBack how) {
     }
     if (how == HandBack::stop) fcntl(fd, F_SETFL, flags);
 }
+
+// The input that came after the program's last read, once mouse reporting is off: mouse reports
+// and the cursor reports still owed are taken out, so they never reach the shell; every other
+// byte is put back where it was, as type-ahead for the shell (the modes are still the program's,
+// so nothing is echoed or taken for a signal). Waits only while a report is owed or cut off.
+void sift_input(int in_fd) {
+    InputSifter sifter(held.answers_due);
+    const long long deadline = held.answers_awaited_until;
+    char buffer[256];
+    for (;;) {
+        int wait = 0;
+        if (sifter.answers_due() > 0)
+            wait = static_cast<int>(std::max(deadline - now_ms(), 0LL));
+        else if (sifter.inside_report())
+            wait = kReportRestMs;
+        pollfd pfd{in_fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(pfd.revents & POLLIN)) break;
+        const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        sifter.take(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    sifter.end();
+    held.answers_dropped = held.answers_dropped + held.answers_due - sifter.answers_due();
+    held.answers_due = sifter.answers_due();
+    for (char byte : sifter.kept()) ioctl(in_fd, TIOCSTI, &byte);
+}
+
+class ErrnoKept {
+public:
+    ErrnoKept() : saved_(errno) {}
+    ~ErrnoKept() { errno = saved_; }
+    ErrnoKept(const ErrnoKept&) = delete;
+    ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+private:
+    int saved_;
+};
 
 // Job control, held off while the main thread changes what a stop or a continue reads.
 class JobControlHeld {
@@ -169,6 +219,8 @@ void undo_terminal_changes() {
 }
 
 void hand_back_terminal(HandBack how) {
+    // A signal handler leaves errno as the interrupted code had it.
+    const ErrnoKept errno_kept;
     std::optional<JobControlHeld> held_off;
     if (how == HandBack::release) held_off.emplace(true);
     const int out_fd = held.out_fd, in_fd = held.in_fd;
@@ -179,6 +231,10 @@ void hand_back_terminal(HandBack how) {
     TerminalChanges changes = noted_changes();
     changes.colours = changes.colours || how == HandBack::emergency;
     send_undoing(out_fd, undo_bytes(changes).view(), how);
+    // On the normal release the terminal has read the end of mouse reporting before the input
+    // is looked at, so no report is still on its way.
+    if (how == HandBack::release) tcdrain(out_fd);
+    sift_input(in_fd);
     tcsetattr(in_fd, how == HandBack::release ? TCSADRAIN : TCSANOW, &held.modes);
     if (how == HandBack::stop)
         held.stopped = 1;  // the changes stay noted, to be made again on continuing
@@ -187,6 +243,7 @@ void hand_back_terminal(HandBack how) {
 }
 
 void take_terminal_again() {
+    const ErrnoKept errno_kept;
     const int out_fd = held.out_fd, in_fd = held.in_fd;
     if (out_fd < 0 || !held.stopped || tcgetpgrp(in_fd) != getpgrp()) return;
     termios found;
@@ -200,6 +257,16 @@ void take_terminal_again() {
     fcntl(out_fd, F_SETFL, flags | O_NONBLOCK);
     write_patiently(out_fd, redo_bytes(noted_changes()).view(), kStopPatienceMs);
     fcntl(out_fd, F_SETFL, flags);
+}
+
+void note_query_sent() { held.answers_awaited_until = now_ms() + kAnswerPatienceMs; }
+
+int note_answers_due(int outstanding) {
+    const JobControlHeld held_off(false);
+    const int dropped = held.answers_dropped;
+    held.answers_dropped = 0;
+    held.answers_due = std::max(outstanding - dropped, 0);
+    return dropped;
 }
 
 bool terminal_taken_again() {

@@ -53,19 +53,28 @@ void note_cursor_hidden(bool hidden);
 enum class HandBack {
     release,    // the normal end: waits for the terminal to take the bytes and the output to drain
     stop,       // before the process stops: waits a moment at most, the terminal stays held
-    emergency,  // a terminating signal or a crash: never waits; output not yet taken is dropped
+    emergency,  // a terminating signal or a crash: waits only for a cursor report still owed;
+                // output not yet taken is dropped
 };
 
 // The normal release, in two steps: the undoing bytes first, while the modes still hold (a late
 // answer from the terminal can still be read), then the modes.
 void undo_terminal_changes();
-// Sends what undoes the noted changes and restores the modes. Does nothing when no terminal is
+// Sends what undoes the noted changes, takes the mouse reports and the cursor reports still owed
+// out of the input (waiting for an owed one until 2 s after its query), and restores the modes. Does nothing when no terminal is
 // held or it is handed back for a stop already; forgets the terminal, except for a stop.
 void hand_back_terminal(HandBack how);
 
 // On continuing after a stop: takes the terminal again, with the modes it has now as the ones
 // found, when it was handed back for the stop and the process is in the foreground.
 void take_terminal_again();
+// A cursor query goes out now: its report is awaited at most 2 s from now, at a hand-back too.
+void note_query_sent();
+// Keeps the count of cursor reports still owed in step with the reader's: `outstanding` is the
+// reader's count; returns how many of them a hand-back took out of the input since the last
+// call, which the reader is to count off.
+int note_answers_due(int outstanding);
+
 // Whether the terminal was taken again since the last call: others used it meanwhile, so its
 // cursor, colours and contents are not what the program left. Clears the note.
 bool terminal_taken_again();

@@ -51,7 +51,9 @@ void Writer::resize(int rows, int cols, int dropped) {
 void Writer::follow_size_change() {
     following_size_ = true;
     do {
-        if (overlay_) {
+        if (device_->taken_again()) {
+            start_below_others();
+        } else if (overlay_) {
             redraw_at_new_size();
         } else {
             // What was pending goes out at the old size, then the model takes the new one.
@@ -75,6 +77,34 @@ void Writer::redraw_at_new_size() {
     }
     resize(state.rows, state.cols, std::max(0, cursor_.row - (state.rows - 1)));
     sent_cursor_ = state.cursor;
+    overlay_->lay_out();
+}
+
+// After a stop the console shows what others printed, and its cursor is below that. Nothing
+// pending is sent (it would land over their lines), and nothing is drawn again: the model takes
+// the console's cursor and leaves its cells alone, so the output goes on below their lines. A
+// box is drawn anew on rows of its own: the rows down to the cursor's scroll up first, into a
+// terminal's history, and the box's cells give back blanks in the console's own colours.
+void Writer::start_below_others() {
+    if (overlay_) overlay_->take_away();
+    changed_slots_.clear();
+    std::fill(changed_columns_.begin(), changed_columns_.end(), ChangedColumns{});
+    resynchronise();
+    // Whether the console shows its cursor is not known either: the shape is sent again.
+    sent_shape_ = shape_ == CursorShape::none ? CursorShape::normal : CursorShape::none;
+    if (!overlay_ || !device_live()) return;
+    const int used_rows = cursor_.row + (cursor_.col > 0 ? 1 : 0);
+    if (used_rows > 0) {
+        const Cell fill = unwritten();
+        const bool moved =
+            device_->scroll_up(used_rows, DeviceCell{text::cell_from_byte(fill.byte), fill.colour, fill.default_colours});
+        model_.scroll_up(used_rows, fill);
+        sent_.scroll_up(used_rows, SentCell{moved ? SentCell::State::sent : SentCell::State::unsent, fill});
+        if (!moved)
+            for (int r = 0; r < rows(); ++r) touch_row(r);
+        sent_cursor_ = Point{rows() - 1, 0};
+    }
+    cursor_ = Point{0, 0};
     overlay_->lay_out();
 }
 

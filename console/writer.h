@@ -158,6 +158,8 @@ private:
     // again.
     void follow_size_change();
     void redraw_at_new_size();
+    // The console was used by others meanwhile: the output goes on below what they printed.
+    void start_below_others();
     // A write's bytes, one step at a time: a byte the writer acts on, or a run of bytes that
     // only take cells, which gathers in the chunk. The step says whether the chunk is to be
     // displayed before the next one, and whether a bell rings after that.

@@ -1,9 +1,11 @@
 // fotoren in a tmux pane, read back with its colours as a user sees it: the failure box and its
-// answer, the cancel keys, and a stop and a continue from a shell with job control.
+// answer, the cancel keys, a stop and a continue from a shell with job control, and a terminal
+// that answers the cursor query late.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -227,7 +229,53 @@ TEST_F(Tmux, StoppedRunGivesAUsableShellAndFgCompletesIt) {
     EXPECT_TRUE(tmux.wait_for_text("status=0")) << tmux.capture().text();
     EXPECT_EQ(renamed(pictures), 10);
     expect_modes_handed_back(tmux);
+    // The renames after `fg` came below the shell's lines, which stayed whole.
+    screen = tmux.capture();
+    const int typed = screen.find_row("typed-42");
+    ASSERT_GT(typed, screen.find_row("Stopped")) << screen.text();
+    int renames_below = 0;
+    for (int row = typed + 1; row < kRows; ++row) renames_below += screen.row(row).find(" -> ") != std::string::npos;
+    EXPECT_EQ(renames_below, 9) << screen.text();
 }
+
+// The tmux server is held still (SIGSTOP) while fotoren asks where the cursor is, so its answer
+// comes late: after a stop has handed the terminal back, or after the run has ended. Either way
+// the answer is taken out of the input, and the shell reads only what is typed at it.
+class TmuxLateAnswer : public Tmux, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TmuxLateAnswer, NeverReachesTheShell) {
+    const bool stop = GetParam();
+    make_pictures(pictures, 3);
+    TmuxServer tmux(kRows, kCols, {"sh", "-i"}, pictures.path().string(),
+                    {"LC_ALL=C.UTF-8", "PS1=$ ", "ENV=", "SCRATCH=" + scratch.path().string(), "FOTOREN=" FOTOREN_BINARY});
+    ASSERT_TRUE(tmux.wait_for_text("$"));
+    const pid_t server = std::stoi(tmux.format("#{pid}"));
+    tmux.type(R"(sleep 1; sh -c 'echo $$ > "$SCRATCH/pid"; exec "$FOTOREN"')");
+    tmux.send_keys({"Enter"});
+    std::this_thread::sleep_for(300ms);
+    kill(server, SIGSTOP);
+    const pid_t pid = std::stoi("0" + wait_for_line(scratch_file("pid")));
+    std::this_thread::sleep_for(stop ? 200ms : 1200ms);
+    if (stop) kill(pid, SIGTSTP);
+    std::this_thread::sleep_for(300ms);
+    kill(server, SIGCONT);
+    if (stop) {
+        ASSERT_TRUE(tmux.wait_for_text("Stopped")) << tmux.capture().text();
+        tmux.type("fg");
+        tmux.send_keys({"Enter"});
+    }
+    ASSERT_TRUE(wait_until([&] { return gone(pid); }, 10s)) << tmux.capture().text();
+    tmux.type("echo typed-$((6*7))");
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_screen([](const PaneScreen& s) { return s.has_row("typed-42"); }, 10s))
+        << tmux.capture().text();
+    const PaneScreen screen = tmux.capture();
+    EXPECT_FALSE(screen.contains("not found")) << screen.text();
+    EXPECT_EQ(renamed(pictures), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, TmuxLateAnswer, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Stop" : "End"); });
 
 }  // namespace
 }  // namespace real_terminals
