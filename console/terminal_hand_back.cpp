@@ -36,6 +36,7 @@ struct Held {
     volatile sig_atomic_t mouse_reporting = 0, alt_sends_escape = 0, colours = 0, cursor_hidden = 0;
     volatile sig_atomic_t stopped = 0;       // handed back for a stop, held again on continuing
     volatile sig_atomic_t taken_again = 0;   // since the last terminal_taken_again()
+    volatile sig_atomic_t releasing_fd = -1;  // output of a hand-back under way, until its modes are back
     volatile sig_atomic_t answers_due = 0;      // cursor reports asked for and not read yet
     volatile sig_atomic_t answers_dropped = 0;  // of those, taken out of the input by a hand-back
     std::atomic<long long> answers_awaited_until{0};  // monotonic ms: the newest query's patience
@@ -123,6 +124,14 @@ void sift_input(int in_fd) {
     held.answers_dropped = held.answers_dropped + held.answers_due - sifter.answers_due();
     held.answers_due = sifter.answers_due();
     for (char byte : sifter.kept()) ioctl(in_fd, TIOCSTI, &byte);
+}
+
+// Sends what undoes the noted changes. An emergency may have cut a write short, colours
+// included: they are reset whatever was noted.
+void changes_undone(int out_fd, HandBack how) {
+    TerminalChanges changes = noted_changes();
+    changes.colours = changes.colours || how == HandBack::emergency;
+    send_undoing(out_fd, undo_bytes(changes).view(), how);
 }
 
 class ErrnoKept {
@@ -224,22 +233,32 @@ void hand_back_terminal(HandBack how) {
     std::optional<JobControlHeld> held_off;
     if (how == HandBack::release) held_off.emplace(true);
     const int out_fd = held.out_fd, in_fd = held.in_fd;
-    if (out_fd < 0) return;
-    if (how != HandBack::stop) held.out_fd = -1;
+    if (out_fd < 0) {
+        // A signal that ends the process inside a hand-back (which may wait for an owed answer)
+        // still leaves the terminal as found.
+        if (how == HandBack::emergency && held.releasing_fd >= 0) {
+            changes_undone(held.releasing_fd, how);
+            tcsetattr(in_fd, TCSANOW, &held.modes);
+        }
+        return;
+    }
+    if (how != HandBack::stop) {
+        held.releasing_fd = out_fd;
+        held.out_fd = -1;
+    }
     if (held.stopped) return;  // handed back already
-    // An emergency may have cut a write short, colours included: they are reset whatever was noted.
-    TerminalChanges changes = noted_changes();
-    changes.colours = changes.colours || how == HandBack::emergency;
-    send_undoing(out_fd, undo_bytes(changes).view(), how);
+    changes_undone(out_fd, how);
     // On the normal release the terminal has read the end of mouse reporting before the input
     // is looked at, so no report is still on its way.
     if (how == HandBack::release) tcdrain(out_fd);
     sift_input(in_fd);
     tcsetattr(in_fd, how == HandBack::release ? TCSADRAIN : TCSANOW, &held.modes);
-    if (how == HandBack::stop)
+    if (how == HandBack::stop) {
         held.stopped = 1;  // the changes stay noted, to be made again on continuing
-    else
+    } else {
+        held.releasing_fd = -1;
         forget_changes();
+    }
 }
 
 void take_terminal_again() {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/handed_back.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -141,6 +142,26 @@ TEST_F(ShellAfter, LateAnswerAtTheEndIsTakenBeforeTheShellReads) {
 
     EXPECT_TRUE(result.screen.contains("[left: ]")) << joined(all_lines(result.screen));
     EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(renamed(), 3);
+}
+
+// A signal that ends the process while the end waits for that answer: the terminal is handed
+// back all the same, its modes included.
+TEST_F(ShellAfter, EndingSignalWhileTheEndWaitsForAnAnswerHandsBackTheTerminal) {
+    make_pictures(3);
+    Options o;
+    o.argv = {FOTOREN_BINARY};
+    o.working_directory = dir.path();
+    o.stderr_to = Stream::file;
+    o.answer_queries = false;
+    Session session(o);
+    ASSERT_TRUE(wait_for_query(session, 1));
+    std::this_thread::sleep_for(1200ms);  // the run is over; its end waits for the answer
+    ASSERT_TRUE(session.send_signal(SIGUSR1));
+    const Result result = session.finish();
+
+    EXPECT_TRUE(e2e::handed_back_as_found(result));
+    EXPECT_EQ(result.signal, SIGUSR1);
     EXPECT_EQ(renamed(), 3);
 }
 
