@@ -154,21 +154,26 @@ TEST_F(Undo, NoJournalIsOneLineAndExit1) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"FOTOS_12_345678.JPG"});
 }
 
-// A run cancelled part way: a break as the renames begin, which the next key poll takes (one
-// comes every 1,073 names or so). The run is long enough to be still at it, however late the
-// break comes on a busy machine.
+// A run cancelled part way: a break at the first rename, held until a key comes, which the next
+// key poll takes (one comes every 1,073 names or so), however slow the machine.
 TEST_F(Undo, PutsBackACancelledRun) {
-    constexpr int kPictures = 20000;
+    constexpr int kPictures = 5000;
     for (int i = 0; i < kPictures; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
         dir.write(name, name);
     }
     const Entries before = entries_of(dir);
-    e2e::Session session(options());
-    session.wait_until([&](const e2e::Screen&) { return e2e::count_announced(session.output()) > 0; },
-                       std::chrono::seconds(20));
+    const e2e::TempDir scratch;
+    const std::string held = (scratch.path() / "held").string();
+    Options o = options();
+    o.environment.push_back(std::string("LD_PRELOAD=") + HOLD_FIRST_RENAME);
+    o.environment.push_back("FOTOREN_TEST_HELD=" + held);
+    e2e::Session session(o);
+    for (int i = 0; i < 1000 && !fs::exists(held); ++i) session.pump(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(held));
     kill(session.pid(), SIGINT);
+    session.send("x");  // the held rename goes on
     const Result cancelled = session.finish();
     ASSERT_TRUE(cancelled.exited && cancelled.exit_status == 0);
     ASSERT_TRUE(cancelled.stderr_bytes.starts_with("\r\nCancelled at: MAIN (")) << cancelled.stderr_bytes;
