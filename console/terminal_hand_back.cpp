@@ -1,7 +1,6 @@
 #include "console/terminal_hand_back.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -22,7 +21,7 @@ namespace console {
 namespace {
 
 // How long a stop waits at most for a terminal that does not take the bytes.
-constexpr long long kStopPatienceMs = 1000;
+constexpr int kStopPatienceMs = 1000;
 // How late a cursor report may come, counted from its query: a hand-back waits for one still
 // owed until then. And how long it waits for the rest of a report cut off at the end of the input.
 constexpr long long kAnswerPatienceMs = 2000;
@@ -61,25 +60,6 @@ long long now_ms() {
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// Writes to a non-blocking descriptor, waiting for room at most `patience_ms`; false when the
-// terminal did not take everything in that time.
-bool write_patiently(int fd, std::string_view bytes, long long patience_ms) {
-    const long long deadline = now_ms() + patience_ms;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return false;
-        const long long left = deadline - now_ms();
-        pollfd pfd{fd, POLLOUT, 0};
-        if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) return false;
-    }
-    return true;
-}
-
 // The undoing bytes, without blocking except on the normal release. What the terminal has not
 // taken yet would hold them up, and a terminal that stopped reading may never take it: in an
 // emergency, or once a stop has waited long enough, it gives way to them.
@@ -89,13 +69,10 @@ void send_undoing(int fd, std::string_view bytes, HandBack how) {
         core::write_all(fd, bytes);
         return;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    if (how == HandBack::emergency || !write_patiently(fd, bytes, kStopPatienceMs)) {
+    if (how == HandBack::emergency || !core::write_all_within(fd, bytes, kStopPatienceMs)) {
         tcflush(fd, TCOFLUSH);
-        core::write_all(fd, bytes);
+        core::write_all_within(fd, bytes, 0);
     }
-    if (how == HandBack::stop) fcntl(fd, F_SETFL, flags);
 }
 
 // The input that came after the program's last read, once mouse reporting is off: mouse reports
@@ -272,10 +249,7 @@ void take_terminal_again() {
     tcsetattr(in_fd, TCSANOW, &raw);
     held.stopped = 0;
     held.taken_again = 1;
-    const int flags = fcntl(out_fd, F_GETFL);
-    fcntl(out_fd, F_SETFL, flags | O_NONBLOCK);
-    write_patiently(out_fd, redo_bytes(noted_changes()).view(), kStopPatienceMs);
-    fcntl(out_fd, F_SETFL, flags);
+    core::write_all_within(out_fd, redo_bytes(noted_changes()).view(), kStopPatienceMs);
 }
 
 void note_query_sent() { held.answers_awaited_until = now_ms() + kAnswerPatienceMs; }
