@@ -2,16 +2,16 @@
 // elementary operations, Alt+C, Ctrl+\, SIGINT and SIGQUIT cancel with a report, other keys
 // change nothing.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <signal.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/handed_back.h"
+#include "e2e/held_rename.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -215,25 +215,17 @@ TEST_P(HangUp, EndsTheProgramAtOnce) {
     o.answer_queries = !at_the_start;
     // Later moments start from the first rename, held until a key comes: however slow the test
     // is, the run cannot be over before the hang-up.
-    const e2e::TempDir scratch;
-    const std::string held = (scratch.path() / "held").string();
-    if (!at_the_start) {
-        o.environment.push_back(std::string("LD_PRELOAD=") + HOLD_FIRST_RENAME);
-        o.environment.push_back("FOTOREN_TEST_HELD=" + held);
-    }
+    std::optional<e2e::HeldRename> held;
+    if (!at_the_start) held.emplace(o);
     e2e::Session session(o);
-    const auto wait_for_the_hold = [&] {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(held); ++i) session.pump(std::chrono::milliseconds(10));
-        return std::filesystem::exists(held);
-    };
     switch (GetParam()) {
         case HangUpMoment::awaiting_the_cursor_report:
             ASSERT_TRUE(session.wait_until([&](const e2e::Screen&) { return session.output().find("\x1b[6n") != std::string::npos; },
                                            std::chrono::seconds(10)));
             break;
-        case HangUpMoment::mid_run: ASSERT_TRUE(wait_for_the_hold()); break;
+        case HangUpMoment::mid_run: ASSERT_TRUE(held->wait(session)); break;
         case HangUpMoment::blocked_on_output:
-            ASSERT_TRUE(wait_for_the_hold());
+            ASSERT_TRUE(held->wait(session));
             session.send("x");  // the renames go on, and nothing reads what they print
             ASSERT_FALSE(session.wait_for_end(std::chrono::seconds(1)));  // its writes fill the terminal meanwhile
             break;

@@ -10,13 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/handed_back.h"
+#include "e2e/held_rename.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -45,13 +45,6 @@ protected:
         return o;
     }
 
-    // The first rename waits for a key, after the listing is on the screen.
-    void hold_first_rename(Options& o) const {
-        o.environment.push_back(std::string("LD_PRELOAD=") + HOLD_FIRST_RENAME);
-        o.environment.push_back("FOTOREN_TEST_HELD=" + held_file());
-    }
-    std::string held_file() const { return (scratch.path() / "held").string(); }
-
     void make_pictures(int count) const {
         for (int i = 0; i < count; ++i) {
             char name[64];
@@ -66,7 +59,7 @@ protected:
         return count;
     }
 
-    e2e::TempDir dir, scratch;
+    e2e::TempDir dir;
 };
 
 bool wait_for_query(Session& session, std::size_t count) {
@@ -79,12 +72,6 @@ bool wait_for_query(Session& session, std::size_t count) {
         session.pump(10ms);
     }
     return false;
-}
-
-// The terminal goes on answering meanwhile: the hold waits for its answer.
-bool wait_for_file(Session& session, const std::string& path) {
-    for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i) session.pump(10ms);
-    return std::filesystem::exists(path);
 }
 
 // Scrollback and screen, oldest line first.
@@ -170,9 +157,9 @@ TEST_F(ShellAfter, EndingSignalWhileTheEndWaitsForAnAnswerHandsBackTheTerminal) 
 TEST_F(ShellAfter, MouseReportsAfterTheLastLookNeverReachTheShell) {
     make_pictures(3);
     Options o = job(true);
-    hold_first_rename(o);
+    const e2e::HeldRename held(o);
     Session session(o);
-    ASSERT_TRUE(wait_for_file(session, held_file()));
+    ASSERT_TRUE(held.wait(session));
     session.send("\x1b[<0;3;4Ml\x1b[<0;3;4ms\x1b[<2;9;9M\x1b[<2;9;9m\r");
     const Result result = session.finish();
 
@@ -186,9 +173,9 @@ TEST_F(ShellAfter, MouseReportsAfterTheLastLookNeverReachTheShell) {
 TEST_F(ShellAfter, RunGoesOnBelowWhatTheShellPrinted) {
     make_pictures(3);
     Options o = job(false);
-    hold_first_rename(o);
+    const e2e::HeldRename held(o);
     Session session(o);
-    ASSERT_TRUE(wait_for_file(session, held_file()));
+    ASSERT_TRUE(held.wait(session));
     ASSERT_TRUE(session.send_signal(SIGUSR1));
     ASSERT_TRUE(session.wait_for_text("[stopped]", 10s));
     session.send("echo typed-42\r");

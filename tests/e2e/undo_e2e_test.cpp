@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/handed_back.h"
+#include "e2e/held_rename.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -164,14 +165,10 @@ TEST_F(Undo, PutsBackACancelledRun) {
         dir.write(name, name);
     }
     const Entries before = entries_of(dir);
-    const e2e::TempDir scratch;
-    const std::string held = (scratch.path() / "held").string();
     Options o = options();
-    o.environment.push_back(std::string("LD_PRELOAD=") + HOLD_FIRST_RENAME);
-    o.environment.push_back("FOTOREN_TEST_HELD=" + held);
+    const e2e::HeldRename held(o);
     e2e::Session session(o);
-    for (int i = 0; i < 1000 && !fs::exists(held); ++i) session.pump(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(held));
+    ASSERT_TRUE(held.wait(session));
     kill(session.pid(), SIGINT);
     session.send("x");  // the held rename goes on
     const Result cancelled = session.finish();
