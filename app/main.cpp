@@ -10,7 +10,7 @@
 #include "app/preview.h"
 #include "app/run.h"
 #include "app/undo.h"
-#include "frame/startup.h"
+#include "frame/start/startup.h"
 
 int main(int argc, char** argv) {
     // Whatever comes next, a closed standard stream is not taken by a file opened later, and a

@@ -1,4 +1,4 @@
-#include "frame/crash_dump.h"
+#include "frame/crash/dump.h"
 
 namespace frame {
 

@@ -1,7 +1,7 @@
-#include "frame/crash_dump_linux.h"
+#include "frame/crash/dump_linux.h"
 
-#include "frame/memory_probe_linux.h"
-#include "frame/module_list_linux.h"
+#include "frame/crash/memory_probe_linux.h"
+#include "frame/crash/module_list_linux.h"
 
 #if !defined(__x86_64__)
 #error "The crash dump reads the registers of x86-64."

@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <ucontext.h>
 
-#include "frame/crash_dump.h"
+#include "frame/crash/dump.h"
 
 namespace frame {
 

@@ -1,4 +1,4 @@
-#include "frame/fatal.h"
+#include "frame/crash/exit.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -9,20 +9,15 @@
 #include "core/machine.h"
 #include "core/text_buffer.h"
 #include "core/unrecoverable.h"
-#include "frame/console_session.h"
-#include "frame/fatal_hand_back.h"
-#include "frame/fatal_report.h"
-#include "frame/keyboard.h"
-#include "frame/log_file.h"
+#include "frame/crash/handler.h"
+#include "frame/crash/log_file.h"
+#include "frame/crash/report.h"
+#include "frame/keyboard/keyboard.h"
+#include "frame/session/console_session.h"
 
 namespace frame {
 
 namespace {
-
-core::Text& path_storage() {
-    static core::Text path;
-    return path;
-}
 
 // The report is made once, in fixed storage: a failure while it is given (memory that cannot be
 // had, above all) must neither start a second one nor lose this one.
@@ -71,7 +66,7 @@ void report_and_exit(unsigned long code, const char* text, std::string_view firs
     reporting = 1;
     {
         ExitReportOutput out;
-        write_unrecoverable_report(out, local_time_now(), code, text, first, second);
+        write_crash_report(out, local_time_now(), code, text, first, second);
     }
     // Memory ran out anywhere: in the writer's own work, or before the writer was complete.
     if (code == kOutOfMemory) exit_at_once();
@@ -105,12 +100,9 @@ void finish_report_under_way() {
     if (reporting) exit_at_once();
 }
 
-void install_unrecoverable_report() {
+void install_crash_report() {
     core::set_unrecoverable_handler(report_and_exit);
     std::set_terminate(on_uncaught_exception);
 }
-
-void set_program_path(const core::Text& path) { path_storage() = path; }
-const core::Text& program_path() { return path_storage(); }
 
 }  // namespace frame

@@ -1,6 +1,6 @@
 // The crash handler on Linux: the terminal is handed back, processor faults are reported on an
 // alternate stack with async-signal-safe calls only, and the signal then takes its default
-// action.
+// action. The crash paths' hand-back is the terminal's emergency one.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,21 +9,19 @@
 
 #include "console/terminal_hand_back.h"
 #include "core/posix_write.h"
-#include "frame/crash_dump_linux.h"
-#include "frame/default_action_linux.h"
-#include "frame/fatal.h"
-#include "frame/fatal_report.h"
-#include "frame/log_file.h"
+#include "frame/crash/dump_linux.h"
+#include "frame/crash/exit.h"
+#include "frame/crash/handler.h"
+#include "frame/crash/log_file.h"
+#include "frame/crash/report.h"
+#include "frame/keyboard/signals_linux.h"
 
 namespace frame {
 
 namespace {
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 constexpr unsigned long kExceptionCode = 6005;
-constexpr std::size_t kAlternateStackSize = 64 * 1024;
 
-alignas(16) char alternate_stack[kAlternateStackSize];
 char dump_storage[kCrashDumpCapacity];
 // Taken at installation, since local time cannot be asked for inside a signal handler.
 long utc_offset_seconds = 0;
@@ -86,7 +84,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
     build_crash_dump(dump, *info, *static_cast<const ucontext_t*>(context));
     {
         CrashReportOutput out;
-        write_unrecoverable_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
+        write_crash_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
     }
     take_default_action(signal);
 }
@@ -97,19 +95,9 @@ void install_crash_handler() {
     time_t now = time(nullptr);
     tm local{};
     if (localtime_r(&now, &local)) utc_offset_seconds = local.tm_gmtoff;
-
-    stack_t stack{};
-    stack.ss_sp = alternate_stack;
-    stack.ss_size = sizeof alternate_stack;
-    sigaltstack(&stack, nullptr);
-
-    struct sigaction action {};
-    action.sa_sigaction = on_fault;
-    action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
-    // A second fault inside the handler then ends the process at once.
-    sigemptyset(&action.sa_mask);
-    for (int signal : kFaultSignals) sigaddset(&action.sa_mask, signal);
-    for (int signal : kFaultSignals) sigaction(signal, &action, nullptr);
+    install_fault_signal_handler(on_fault);
 }
+
+void hand_back_console_at_once() { console::hand_back_terminal(console::HandBack::emergency); }
 
 }  // namespace frame

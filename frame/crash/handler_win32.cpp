@@ -1,5 +1,6 @@
 // The crash handler on Windows: the unhandled-exception filter writes the report, then lets the
-// platform end the process as it would have without it.
+// platform end the process as it would have without it. The crash paths' hand-back is the
+// console's own.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -8,10 +9,11 @@
 
 #include "console/device.h"
 #include "console/win32_hand_back.h"
-#include "frame/crash_dump.h"
-#include "frame/fatal.h"
-#include "frame/fatal_report.h"
-#include "frame/log_file.h"
+#include "frame/crash/dump.h"
+#include "frame/crash/exit.h"
+#include "frame/crash/handler.h"
+#include "frame/crash/log_file.h"
+#include "frame/crash/report.h"
 
 namespace frame {
 
@@ -103,7 +105,7 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
     append_module_list(dump);
     {
         CrashReportOutput out;
-        write_unrecoverable_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
+        write_crash_report(out, local_time_now(), kExceptionCode, "Exception error: %s", dump.view(), {});
     }
     console::hand_back_console();
     return EXCEPTION_CONTINUE_SEARCH;
@@ -112,5 +114,7 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
 }  // namespace
 
 void install_crash_handler() { SetUnhandledExceptionFilter(on_unhandled_exception); }
+
+void hand_back_console_at_once() { console::hand_back_console(); }
 
 }  // namespace frame

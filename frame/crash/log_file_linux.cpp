@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "core/posix_write.h"
-#include "frame/fatal_report.h"
-#include "frame/log_file.h"
+#include "frame/crash/log_file.h"
+#include "frame/crash/report.h"
 
 namespace frame {
 

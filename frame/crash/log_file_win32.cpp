@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "frame/fatal_report.h"
-#include "frame/log_file.h"
+#include "frame/crash/log_file.h"
+#include "frame/crash/report.h"
 
 namespace frame {
 

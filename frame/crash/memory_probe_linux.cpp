@@ -1,4 +1,4 @@
-#include "frame/memory_probe_linux.h"
+#include "frame/crash/memory_probe_linux.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/crash_dump.h"
+#include "frame/crash/dump.h"
 
 namespace frame {
 

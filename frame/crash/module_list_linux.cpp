@@ -1,6 +1,6 @@
-#include "frame/module_list_linux.h"
+#include "frame/crash/module_list_linux.h"
 
-#include "frame/crash_dump.h"
+#include "frame/crash/dump.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,8 +1,7 @@
-#include "frame/fatal_report.h"
+#include "frame/crash/report.h"
 
-#include "frame/fatal.h"
-#include "core/text_buffer.h"
 #include "core/machine.h"
+#include "core/text_buffer.h"
 
 namespace frame {
 
@@ -66,7 +65,15 @@ void write_call_trace(ReportOutput& out) {
     }
 }
 
+core::Text& path_storage() {
+    static core::Text path;
+    return path;
+}
+
 }  // namespace
+
+void set_program_path(const core::Text& path) { path_storage() = path; }
+const core::Text& program_path() { return path_storage(); }
 
 const char* unrecoverable_text(unsigned long code) {
     switch (code) {
@@ -82,8 +89,8 @@ const char* unrecoverable_text(unsigned long code) {
     }
 }
 
-void write_unrecoverable_report(ReportOutput& out, const TimeStamp& now, unsigned long code, const char* text,
-                                std::string_view first, std::string_view second) {
+void write_crash_report(ReportOutput& out, const TimeStamp& now, unsigned long code, const char* text,
+                        std::string_view first, std::string_view second) {
     write_log_head(out, now);
 
     char head_storage[kHeadCapacity];

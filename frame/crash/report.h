@@ -1,11 +1,12 @@
-// The unrecoverable-error report as both last-resort paths write it: the normal exit through
-// an internal failure, and the crash handlers.
+// The crash report as both crash paths write it: the exit through an unrecoverable error (an
+// internal failure), and the crash handlers for processor faults.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 #include "core/call_trace.h"
+#include "core/value.h"
 
 namespace frame {
 
@@ -42,6 +43,10 @@ inline constexpr unsigned long kOutOfMemory = 9006;
 // An exception that nobody caught, with its own text as the parameter.
 inline constexpr unsigned long kUncaughtException = 9011;
 
+// The program's full path, for the failure log's head; set once at start-up.
+void set_program_path(const core::Text& path);
+const core::Text& program_path();
+
 // Text of an unrecoverable-error code; nullptr for codes without one.
 const char* unrecoverable_text(unsigned long code);
 
@@ -49,7 +54,7 @@ const char* unrecoverable_text(unsigned long code);
 // message on both outputs, the call trace, and the log's closing line. The message is `text`,
 // or the code's own text when null, with its `%s` places filled by the parameters in order.
 // Works in fixed buffers only, so a crash handler may call it.
-void write_unrecoverable_report(ReportOutput& out, const TimeStamp& now, unsigned long code, const char* text,
-                                std::string_view first, std::string_view second);
+void write_crash_report(ReportOutput& out, const TimeStamp& now, unsigned long code, const char* text,
+                        std::string_view first, std::string_view second);
 
 }  // namespace frame

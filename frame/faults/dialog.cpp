@@ -1,12 +1,12 @@
-#include "frame/dialog.h"
+#include "frame/faults/dialog.h"
 
 #include "console/key_codes.h"
 #include "core/machine.h"
-#include "frame/console_session.h"
-#include "frame/dialog_keys.h"
-#include "frame/dialog_layout.h"
-#include "frame/faults.h"
-#include "frame/keyboard.h"
+#include "frame/faults/dialog_keys.h"
+#include "frame/faults/dialog_layout.h"
+#include "frame/faults/frame_module.h"
+#include "frame/keyboard/keyboard.h"
+#include "frame/session/console_session.h"
 
 namespace frame {
 
@@ -151,14 +151,14 @@ int wait_for_choice(console::Writer& writer, Box& box) {
         const DialogKeyOutcome outcome = box.screen_form()
                                              ? screen_form_key(key, current, box.button_row(), {mouse.row, mouse.col})
                                              : text_form_key(key, box.buttons());
-        if (outcome.step == DialogStep::End) {
+        if (outcome.step == DialogStep::end) {
             // The text form shows the letter that chose a button.
             if (!box.screen_form() && outcome.button > 0 && key >= 32 && key <= 255)
                 writer.write(std::string(1, static_cast<char>(key)));
             box.close();
             return outcome.button;
         }
-        if (outcome.step == DialogStep::Highlight) {
+        if (outcome.step == DialogStep::highlight) {
             current = outcome.button;
             box.highlight(current);
         }

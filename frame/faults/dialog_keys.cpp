@@ -1,4 +1,4 @@
-#include "frame/dialog_keys.h"
+#include "frame/faults/dialog_keys.h"
 
 #include "console/key_codes.h"
 
@@ -38,7 +38,7 @@ int button_under(ScreenPosition mouse, const ButtonRow& buttons) {
 }
 
 DialogKeyOutcome end_with_or_ignore(int button) {
-    return button != 0 ? DialogKeyOutcome{DialogStep::End, button} : DialogKeyOutcome{};
+    return button != 0 ? DialogKeyOutcome{DialogStep::end, button} : DialogKeyOutcome{};
 }
 
 }  // namespace
@@ -47,17 +47,17 @@ DialogKeyOutcome screen_form_key(int key, int current, const ButtonRow& buttons,
     const int count = static_cast<int>(buttons.texts.size());
     switch (key) {
         case key::esc:
-            return {DialogStep::End, 0};
+            return {DialogStep::end, 0};
         case key::enter:
         case kSpace:
         case kQuitRequest:
-            return {DialogStep::End, current};
+            return {DialogStep::end, current};
         case key::right:
         case key::tab:
-            return {DialogStep::Highlight, current % count + 1};
+            return {DialogStep::highlight, current % count + 1};
         case key::left:
         case key::shift_tab:
-            return {DialogStep::Highlight, (current + count - 2) % count + 1};
+            return {DialogStep::highlight, (current + count - 2) % count + 1};
         case key::left_pressed:
             return end_with_or_ignore(button_under(mouse, buttons));
         default:
@@ -67,8 +67,8 @@ DialogKeyOutcome screen_form_key(int key, int current, const ButtonRow& buttons,
 }
 
 DialogKeyOutcome text_form_key(int key, const std::vector<std::string>& buttons) {
-    if (key == kQuitRequest) return {DialogStep::End, 1};
-    if (key == key::esc) return {DialogStep::End, 0};
+    if (key == kQuitRequest) return {DialogStep::end, 1};
+    if (key == key::esc) return {DialogStep::end, 0};
     if (!is_character(key)) return {};
     return end_with_or_ignore(button_starting_with(key, buttons));
 }

@@ -8,13 +8,13 @@
 namespace frame {
 
 enum class DialogStep {
-    End,        // the dialog ends with `button` (0: no choice, Esc)
-    Highlight,  // `button` becomes the current one; the button row is drawn again
-    Ignore,
+    end,        // the dialog ends with `button` (0: no choice, Esc)
+    highlight,  // `button` becomes the current one; the button row is drawn again
+    ignore,
 };
 
 struct DialogKeyOutcome {
-    DialogStep step = DialogStep::Ignore;
+    DialogStep step = DialogStep::ignore;
     int button = 0;  // numbered from 1
 
     bool operator==(const DialogKeyOutcome&) const = default;

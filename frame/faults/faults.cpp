@@ -1,18 +1,17 @@
-#include "frame/faults.h"
+#include "frame/faults/faults.h"
 
 #include <string>
 #include <vector>
 
 #include "console/print.h"
 #include "core/machine.h"
-#include "frame/dialog.h"
-#include "frame/error_stream.h"
+#include "frame/faults/dialog.h"
+#include "frame/session/error_stream.h"
 
 namespace frame {
 
 namespace {
 
-constexpr std::size_t kTraceLineCapacity = 157;
 constexpr int kZeroDivisor = 5, kOpenError = 21, kAppendLockFailed = 40, kLockFailure = 41;
 constexpr int kSharingViolation = 32;
 
@@ -31,13 +30,10 @@ core::Value handler_block(core::Fault& fault) {
 core::Text failure_report(const core::Text& message) {
     core::Text report = "\r\n" + message;
     // Level 0 is DEFERROR and level 1 the handler block: the trace starts at the raiser.
-    for (int level = 2; const core::TraceEntry* entry = core::machine().trace.at(level); ++level) {
-        char storage[kTraceLineCapacity];
-        core::TextBuffer line(storage);
-        core::append_trace_entry(line, *entry, core::TraceStyle{false, false});
+    for (int level = 2; *core::PROCNAME(level) != '\0'; ++level) {
         report += "\r\nCalled from ";
-        report += line.view();
-        report += "  ";
+        report += core::PROCNAME(level);
+        report += "(" + std::to_string(core::PROCLINE(level)) + ")  ";
     }
     return report;
 }

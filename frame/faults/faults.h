@@ -4,11 +4,9 @@
 #include <initializer_list>
 
 #include "core/fault.h"
+#include "frame/faults/frame_module.h"
 
 namespace frame {
-
-// Module name of the frame's own routines in call traces.
-inline constexpr const char* kFrameModule = "frame";
 
 // Puts the failure handler in force as the handler block.
 void ERRORSYS();

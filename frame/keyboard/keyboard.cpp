@@ -1,13 +1,13 @@
-#include "frame/keyboard.h"
+#include "frame/keyboard/keyboard.h"
 
 #include "console/key_codes.h"
 #include "core/machine.h"
-#include "core/value.h"
 #include "core/text_buffer.h"
-#include "frame/break_sources.h"
-#include "frame/console_session.h"
-#include "frame/error_stream.h"
-#include "frame/type_ahead.h"
+#include "core/value.h"
+#include "frame/keyboard/signals.h"
+#include "frame/keyboard/type_ahead.h"
+#include "frame/session/console_session.h"
+#include "frame/session/error_stream.h"
 
 namespace frame {
 
@@ -50,11 +50,11 @@ void key_poll() {
 
 void start_keyboard() {
     core::machine().key_poll = key_poll;
-    install_break_sources();
+    install_signal_handlers();
 }
 
 void stop_keyboard() {
-    remove_break_sources(core::machine().exit_status);
+    remove_signal_handlers(core::machine().exit_status);
     core::machine().key_poll = nullptr;
 }
 

@@ -1,15 +1,18 @@
-// Linux: Ctrl+Break is SIGINT or SIGQUIT sent to the process (the terminal's own interrupt keys
-// are keys while it is held). Every other signal whose default action ends the process, the
-// real-time ones included, hands the terminal back first, without blocking, then takes that
-// action. The job-control stops hand it back and stop; a continue takes it again.
+// Every signal the process handles on Linux. Ctrl+Break is SIGINT or SIGQUIT sent to the process
+// (the terminal's own interrupt keys are keys while it is held). Every other signal whose default
+// action ends the process, the real-time ones included, hands the terminal back first, without
+// blocking, then takes that action. The job-control stops hand it back and stop; a continue takes
+// it again. The processor faults go to the crash handler; a broken pipe is ignored.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstddef>
+
 #include "console/terminal_hand_back.h"
-#include "frame/break_sources.h"
-#include "frame/default_action_linux.h"
-#include "frame/keyboard.h"
+#include "frame/keyboard/keyboard.h"
+#include "frame/keyboard/signals.h"
+#include "frame/keyboard/signals_linux.h"
 
 namespace frame {
 
@@ -19,6 +22,10 @@ constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
 constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                                   SIGXFSZ, SIGABRT, SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,    SIGSTKFLT};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+alignas(16) char alternate_stack[kAlternateStackSize];
 
 // The actions found, by signal number, to be put back.
 struct sigaction previous[NSIG];
@@ -84,12 +91,12 @@ void for_each_signal(Each each) {
 
 }  // namespace
 
-void install_break_sources() {
+void install_signal_handlers() {
     for_each_signal(install);
     installed = true;
 }
 
-void remove_break_sources(int exit_status) {
+void remove_signal_handlers(int exit_status) {
     if (!installed) return;
     status_at_end = exit_status;
     for_each_signal([](int signal_number, void (*handler)(int)) {
@@ -101,6 +108,36 @@ void remove_break_sources(int exit_status) {
         }
     });
     installed = false;
+}
+
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+void install_fault_signal_handler(void (*handler)(int, siginfo_t*, void*)) {
+    stack_t stack{};
+    stack.ss_sp = alternate_stack;
+    stack.ss_size = sizeof alternate_stack;
+    sigaltstack(&stack, nullptr);
+
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
+    // A second fault inside the handler then ends the process at once.
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : kFaultSignals) sigaddset(&action.sa_mask, signal_number);
+    for (int signal_number : kFaultSignals) sigaction(signal_number, &action, nullptr);
+}
+
+void take_default_action(int signal_number) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal_number, &fallback, nullptr);
+    raise(signal_number);
+    // Inside its own handler the signal is blocked: let it through now.
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 void pause_between_key_reads() {

@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "console/win32_input_wait.h"
-#include "frame/break_sources.h"
-#include "frame/console_control_win32.h"
-#include "frame/keyboard.h"
+#include "frame/keyboard/console_control_win32.h"
+#include "frame/keyboard/keyboard.h"
+#include "frame/keyboard/signals.h"
 
 namespace frame {
 
@@ -28,9 +28,9 @@ BOOL WINAPI end_with_status(DWORD event) {
 
 }  // namespace
 
-void install_break_sources() { SetConsoleCtrlHandler(console_control_handler, TRUE); }
+void install_signal_handlers() { SetConsoleCtrlHandler(console_control_handler, TRUE); }
 
-void remove_break_sources(int exit_status) {
+void remove_signal_handlers(int exit_status) {
     status_at_end = exit_status;
     SetConsoleCtrlHandler(end_with_status, TRUE);
     SetConsoleCtrlHandler(console_control_handler, FALSE);

@@ -1,4 +1,4 @@
-#include "frame/console_session.h"
+#include "frame/session/console_session.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "frame/error_stream.h"
+#include "frame/session/error_stream.h"
 
 #include "console/device.h"
-#include "frame/console_session.h"
+#include "frame/session/console_session.h"
 
 namespace frame {
 

@@ -1,14 +1,15 @@
-#include "frame/startup.h"
+#include "frame/start/startup.h"
 
 #include <new>
 
 #include "core/machine.h"
 #include "core/unrecoverable.h"
-#include "frame/console_session.h"
-#include "frame/fatal.h"
-#include "frame/fatal_report.h"
-#include "frame/faults.h"
-#include "frame/keyboard.h"
+#include "frame/crash/exit.h"
+#include "frame/crash/handler.h"
+#include "frame/crash/report.h"
+#include "frame/faults/faults.h"
+#include "frame/keyboard/keyboard.h"
+#include "frame/session/console_session.h"
 
 namespace frame {
 
@@ -37,7 +38,7 @@ int run_program(int argc, char** argv, StartRoutine start) {
     if (path.size() > kMaxProgramPath) path.resize(kMaxProgramPath);
     set_program_path(path);
     install_crash_handler();
-    install_unrecoverable_report();
+    install_crash_report();
     std::set_new_handler(on_allocation_failure);
     start_keyboard();
     start_console_writer();

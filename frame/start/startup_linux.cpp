@@ -1,10 +1,10 @@
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include "files/names_linux.h"
-#include "frame/startup.h"
+#include "frame/keyboard/signals_linux.h"
+#include "frame/start/startup.h"
 
 namespace frame {
 
@@ -13,7 +13,7 @@ namespace frame {
 // are opened on /dev/null where closed, so no file opened later can stand in for a standard
 // stream (the failure log taking descriptor 2 would get the report twice).
 void prepare_process() {
-    signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipe();
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         const int null = open("/dev/null", O_RDWR);  // the lowest free descriptor: this one

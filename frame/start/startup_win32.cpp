@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "files/names_win32.h"
-#include "frame/startup.h"
+#include "frame/start/startup.h"
 
 namespace frame {
 

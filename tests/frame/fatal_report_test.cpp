@@ -1,11 +1,10 @@
 // The unrecoverable-error report as written to its two outputs, byte for byte.
-#include "frame/fatal_report.h"
+#include "frame/crash/report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frame/fatal.h"
 #include "core/machine.h"
 
 namespace {
@@ -26,7 +25,7 @@ protected:
     RecordedOutput report(unsigned long code, const char* text, std::string_view first = {},
                           std::string_view second = {}) {
         RecordedOutput out;
-        frame::write_unrecoverable_report(out, kNow, code, text, first, second);
+        frame::write_crash_report(out, kNow, code, text, first, second);
         return out;
     }
 };

@@ -15,7 +15,7 @@
 
 #include "console/print.h"
 #include "core/unrecoverable.h"
-#include "frame/startup.h"
+#include "frame/start/startup.h"
 #include "programs/missing_variable.h"
 #include "core/machine.h"
 

@@ -1,4 +1,4 @@
-#include "frame/dialog_keys.h"
+#include "frame/faults/dialog_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/dialog_layout.h"
+#include "frame/faults/dialog_layout.h"
 
 namespace frame {
 void PrintTo(const DialogKeyOutcome& outcome, std::ostream* out) {
-    const char* step = outcome.step == DialogStep::End ? "End" : outcome.step == DialogStep::Highlight ? "Highlight" : "Ignore";
+    const char* step = outcome.step == DialogStep::end ? "end" : outcome.step == DialogStep::highlight ? "highlight" : "ignore";
     *out << step << " " << outcome.button;
 }
 }  // namespace frame
@@ -40,9 +40,9 @@ enum Key {
     kLeftRelease = 1003,
 };
 
-DialogKeyOutcome end(int button) { return {DialogStep::End, button}; }
-DialogKeyOutcome highlight(int button) { return {DialogStep::Highlight, button}; }
-const DialogKeyOutcome kIgnore{DialogStep::Ignore, 0};
+DialogKeyOutcome end(int button) { return {DialogStep::end, button}; }
+DialogKeyOutcome highlight(int button) { return {DialogStep::highlight, button}; }
+const DialogKeyOutcome kIgnore{DialogStep::ignore, 0};
 
 // " Quit " and " Retry " on row 13 of an 80x25 screen, as the layout places them: texts from
 // columns 33 and 41.

@@ -1,4 +1,4 @@
-#include "frame/dialog_layout.h"
+#include "frame/faults/dialog_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "core/fault.h"
 #include "core/machine.h"
 #include "core/unrecoverable.h"
-#include "frame/faults.h"
+#include "frame/faults/faults.h"
 
 namespace {
 

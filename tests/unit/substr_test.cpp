@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/machine.h"
-#include "frame/faults.h"
+#include "frame/faults/faults.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frame/type_ahead.h"
+#include "frame/keyboard/type_ahead.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "console/key_codes.h"
-#include "frame/console_control_win32.h"
-#include "frame/keyboard.h"
+#include "frame/keyboard/console_control_win32.h"
+#include "frame/keyboard/keyboard.h"
 
 int main() {
     struct Check {

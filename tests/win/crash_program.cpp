@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/unrecoverable.h"
-#include "frame/startup.h"
+#include "frame/start/startup.h"
 #include "core/machine.h"
 
 namespace {

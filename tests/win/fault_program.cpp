@@ -13,7 +13,7 @@
 
 #include "app/run.h"
 #include "core/machine.h"
-#include "frame/startup.h"
+#include "frame/start/startup.h"
 #include "programs/missing_variable.h"
 
 namespace {

@@ -1,0 +1,33 @@
+# Run as a script: fails when a file in one of a layer's concern folders includes a header of a
+# higher concern, or of no concern at all. ROOT is the layer's folder, LAYER its name, ORDER its
+# concerns from the bottom up, separated by commas.
+string(REPLACE "," ";" concerns "${ORDER}")
+set(level 0)
+foreach(concern IN LISTS concerns)
+  set(level_of_${concern} ${level})
+  math(EXPR level "${level} + 1")
+endforeach()
+
+set(faults "")
+foreach(concern IN LISTS concerns)
+  file(GLOB files ${ROOT}/${concern}/*.h ${ROOT}/${concern}/*.cpp)
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH name ${ROOT} ${file})
+    file(STRINGS ${file} includes REGEX "^#include \"${LAYER}/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"(${LAYER}/[^\"]*)\".*" "\\1" header "${line}")
+      string(REGEX MATCH "^${LAYER}/([a-z_]+)/" in_folder "${header}")
+      set(target "${CMAKE_MATCH_1}")
+      if(NOT in_folder OR NOT DEFINED level_of_${target})
+        string(APPEND faults "\n  ${name} includes ${header}, which is in no concern")
+      elseif(level_of_${target} GREATER level_of_${concern})
+        string(APPEND faults "\n  ${name} includes ${header}, from a higher concern")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  string(REPLACE ";" " < " order_text "${concerns}")
+  message(FATAL_ERROR "${LAYER}/: an include runs up the concerns (${order_text}):${faults}")
+endif()
