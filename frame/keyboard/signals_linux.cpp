@@ -78,7 +78,7 @@ void install(int signal_number, void (*handler)(int)) {
     sigaction(signal_number, &action, nullptr);
 }
 
-// Calls `each` with every signal this file handles and its handler.
+// Calls `each` with every signal the keyboard puts a handler on, and that handler.
 template <typename Each>
 void for_each_signal(Each each) {
     for (int signal_number : kBreakSignals) each(signal_number, on_break_signal);
