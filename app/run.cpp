@@ -4,7 +4,7 @@
 
 #include "app/new_name.h"
 #include "app/undo.h"
-#include "console/print.h"
+#include "console/screen/print.h"
 #include "core/machine.h"
 #include "files/listing.h"
 #include "files/rename.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "console/writer.h"
+#include "console/screen/writer.h"
 #include "pictures.h"
 #include "pty_run.h"
 #include "wine_figures.h"

@@ -2,7 +2,7 @@
 // operations reach it through here.
 #pragma once
 
-#include "console/writer.h"
+#include "console/screen/writer.h"
 
 namespace frame {
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <exception>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 #include "core/machine.h"
 #include "core/text_buffer.h"
 #include "core/unrecoverable.h"

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 
 namespace frame {
 

@@ -1,9 +1,9 @@
-#include "console/print.h"
+#include "console/screen/print.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "console/writer.h"
+#include "console/screen/writer.h"
 
 namespace console {
 

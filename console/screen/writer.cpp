@@ -1,4 +1,4 @@
-#include "console/writer.h"
+#include "console/screen/writer.h"
 
 #include <algorithm>
 #include <utility>

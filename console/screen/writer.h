@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/device.h"
-#include "console/row_ring.h"
+#include "console/screen/device.h"
+#include "console/screen/row_ring.h"
 
 namespace console {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <utility>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 #include "console/key_codes.h"
-#include "console/key_decoder.h"
-#include "console/locale_spelling_linux.h"
-#include "console/terminal_encoder.h"
-#include "console/terminal_hand_back.h"
-#include "console/vt.h"
+#include "console/terminal/terminal_key_decoder.h"
+#include "console/terminal/locale_spelling_linux.h"
+#include "console/terminal/terminal_encoder.h"
+#include "console/terminal/terminal_hand_back_linux.h"
+#include "console/terminal/vt.h"
 #include "core/posix_write.h"
 
 namespace console {

@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "console/terminal/terminal_key_decoder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 
 namespace console {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <utility>
 
-#include "console/console_input.h"
-#include "console/device.h"
+#include "console/windows/console_key_decoder.h"
+#include "console/screen/device.h"
 #include "console/key_codes.h"
-#include "console/win32_hand_back.h"
-#include "console/win32_input_wait.h"
-#include "console/row_ring.h"
+#include "console/windows/console_hand_back_win32.h"
+#include "console/windows/console_input_wait_win32.h"
+#include "console/screen/row_ring.h"
 
 // Cells of the console image compare by glyph and attribute; the ring's blank row needs it. In
 // the global namespace, where lookup finds it for the Windows type.

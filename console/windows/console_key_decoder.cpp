@@ -1,4 +1,4 @@
-#include "console/console_input.h"
+#include "console/windows/console_key_decoder.h"
 
 #include <optional>
 #include <utility>

@@ -8,7 +8,7 @@
 #include <deque>
 #include <span>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 
 namespace console {
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/print.h"
+#include "console/screen/print.h"
 #include "core/unrecoverable.h"
 #include "frame/startup.h"
 #include "programs/missing_variable.h"

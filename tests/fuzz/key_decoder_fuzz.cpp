@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/key_codes.h"
-#include "console/key_decoder.h"
+#include "console/terminal/terminal_key_decoder.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "console/device.h"
-#include "console/writer.h"
+#include "console/screen/device.h"
+#include "console/screen/writer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console_input.h"
-#include "console/key_decoder.h"
+#include "console/windows/console_key_decoder.h"
+#include "console/terminal/terminal_key_decoder.h"
 #include "console_events.h"
 
 namespace {

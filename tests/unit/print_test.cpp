@@ -1,10 +1,10 @@
 // Printing through the writer: what a run prints reaches the console at its sync points, one
 // device write per name.
-#include "console/print.h"
+#include "console/screen/print.h"
 
 #include <gtest/gtest.h>
 
-#include "console/writer.h"
+#include "console/screen/writer.h"
 #include "recording_device.h"
 
 namespace {

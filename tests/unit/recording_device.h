@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 
 namespace testing_support {
 
