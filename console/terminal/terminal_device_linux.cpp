@@ -35,7 +35,7 @@ constexpr std::size_t kMostBytesPerRead = 1 << 20;
 constexpr std::size_t kReadSize = 4096;
 // A key read stops reading once a key is decoded, so at most one read's worth of keys waits in
 // the decoder, which then drops none.
-static_assert(kReadSize <= KeyDecoder::kMostKeysHeld);
+static_assert(kReadSize <= TerminalKeyDecoder::kMostKeysHeld);
 
 
 long long now_ms() {
@@ -147,7 +147,7 @@ public:
                 read_available(Reading::until_key);
                 code = decoder_.next();
             } else {
-                code = decoder_.next(KeyDecoder::Input::quiet);
+                code = decoder_.next(TerminalKeyDecoder::Input::quiet);
             }
         }
         if (!code) return 0;
@@ -279,7 +279,7 @@ private:
     int first_row_ = 0;  // the window's row that is the model's row 0
     std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
-    KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
+    TerminalKeyDecoder decoder_;  // bytes from the terminal, as keys and reports
     bool cursor_shown_unsent_ = false;
     bool taken_again_ = false;  // noticed, and not yet told to the writer
     int answers_noted_ = 0;     // cursor reports owed, as the hand-back was last told

@@ -205,17 +205,17 @@ Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, boo
 
 // Where a sequence's final byte is: after parameter and intermediate bytes (0x20..0x3F) comes
 // one byte 0x40..0x7E. Any other byte breaks the sequence off before it. A sequence that has
-// not ended within KeyDecoder::kLongestSequence bytes is overlong.
+// not ended within TerminalKeyDecoder::kLongestSequence bytes is overlong.
 struct SequenceEnd {
     enum class How { cut_off, final_byte, broken, overlong } how;
     std::size_t at;
 };
 
 SequenceEnd find_final_byte(std::string_view bytes, std::size_t from) {
-    const std::size_t limit = std::min(bytes.size(), KeyDecoder::kLongestSequence);
+    const std::size_t limit = std::min(bytes.size(), TerminalKeyDecoder::kLongestSequence);
     std::size_t at = from;
     while (at < limit && is_parameter_byte(bytes[at])) ++at;
-    if (at == KeyDecoder::kLongestSequence) return {SequenceEnd::How::overlong, at};
+    if (at == TerminalKeyDecoder::kLongestSequence) return {SequenceEnd::How::overlong, at};
     if (at == bytes.size()) return {SequenceEnd::How::cut_off, at};
     if (is_final_byte(bytes[at])) return {SequenceEnd::How::final_byte, at};
     return {SequenceEnd::How::broken, at};
@@ -345,7 +345,7 @@ int mouse_code(const Unit& unit, int& button_held) {
 
 }  // namespace
 
-void KeyDecoder::feed(std::string_view bytes) {
+void TerminalKeyDecoder::feed(std::string_view bytes) {
     // More parameter bytes of a sequence still open are only added: the sequence is decoded
     // when a byte ends it, so a long one is not scanned again at every read.
     if (open_sequence_) {
@@ -360,7 +360,7 @@ void KeyDecoder::feed(std::string_view bytes) {
     decode(false);
 }
 
-std::optional<int> KeyDecoder::next(Input input) {
+std::optional<int> TerminalKeyDecoder::next(Input input) {
     if (keys_.empty() && input == Input::quiet) decode(true);
     if (keys_.empty()) return std::nullopt;
     Key key = keys_.front();
@@ -369,20 +369,20 @@ std::optional<int> KeyDecoder::next(Input input) {
     return key.code;
 }
 
-std::optional<Point> KeyDecoder::take_cursor_report() {
+std::optional<Point> TerminalKeyDecoder::take_cursor_report() {
     std::optional<Point> report = cursor_report_;
     cursor_report_.reset();
     return report;
 }
 
-void KeyDecoder::add(Key key) {
+void TerminalKeyDecoder::add(Key key) {
     if (keys_.size() < kMostKeysHeld)
         keys_.push_back(key);
     else if (!key::cancels(keys_.back().code))
         keys_.back() = key;
 }
 
-void KeyDecoder::decode(bool at_end) {
+void TerminalKeyDecoder::decode(bool at_end) {
     const std::string_view bytes = pending_;
     std::size_t taken = 0;
     open_sequence_ = false;

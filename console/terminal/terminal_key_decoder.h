@@ -32,7 +32,7 @@
 
 namespace console {
 
-class KeyDecoder {
+class TerminalKeyDecoder {
 public:
     // Bytes of the longest sequence decoded, introducer and final byte included; no key or
     // report is longer, so a longer one is garbage, and holding it whole would cost memory
@@ -49,7 +49,7 @@ public:
     // The characters of the bytes 0x80-0xFF of a single-byte terminal (0 where none); without
     // them the terminal's bytes are UTF-8.
     using HighBytes = std::array<char16_t, 128>;
-    explicit KeyDecoder(std::optional<HighBytes> high_bytes = std::nullopt) : high_bytes_(high_bytes) {}
+    explicit TerminalKeyDecoder(std::optional<HighBytes> high_bytes = std::nullopt) : high_bytes_(high_bytes) {}
 
     // A lone ESC at the end of the input may be the Esc key or the start of a sequence whose
     // rest is still on its way; only a pause in the input tells them apart.

@@ -231,10 +231,10 @@ private:
         // which it does not for a count alone; they are there at this read or the next.
         if (input_) WaitForSingleObject(input_.get(), 0);
         if (!input_ || !GetNumberOfConsoleInputEvents(input_.get(), &waiting) || waiting == 0) return;
-        INPUT_RECORD records[ConsoleInputQueue::kFetchLimit];
+        INPUT_RECORD records[ConsoleKeyDecoder::kFetchLimit];
         DWORD read = 0;
-        if (!ReadConsoleInputW(input_.get(), records, ConsoleInputQueue::kFetchLimit, &read)) return;
-        ConsoleEvent events[ConsoleInputQueue::kFetchLimit];
+        if (!ReadConsoleInputW(input_.get(), records, ConsoleKeyDecoder::kFetchLimit, &read)) return;
+        ConsoleEvent events[ConsoleKeyDecoder::kFetchLimit];
         for (DWORD i = 0; i < read; ++i) events[i] = event_of(records[i]);
         queue_.add(std::span<const ConsoleEvent>(events, read));
     }
@@ -326,7 +326,7 @@ private:
 
     Handle output_;
     Handle input_;  // the keyboard reads it; open as long as the device lives
-    ConsoleInputQueue queue_;
+    ConsoleKeyDecoder queue_;
     HMENU menu_;
     bool close_enabled_;
 

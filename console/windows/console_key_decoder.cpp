@@ -111,11 +111,11 @@ int MouseDecoder::code(const ConsoleEvent& event) {
     return key::none;
 }
 
-void ConsoleInputQueue::add(std::span<const ConsoleEvent> events) {
+void ConsoleKeyDecoder::add(std::span<const ConsoleEvent> events) {
     events_.insert(events_.end(), events.begin(), events.end());
 }
 
-int ConsoleInputQueue::next(bool break_pending) {
+int ConsoleKeyDecoder::next(bool break_pending) {
     if (break_pending) return key::ctrl_break;
     if (events_.empty()) return key::none;
     const ConsoleEvent& event = events_.front();

@@ -73,7 +73,7 @@ private:
 
 // Events fetched from the console and not yet handed out, each turned into one key code per
 // call; a key event counts `repeat` times.
-class ConsoleInputQueue {
+class ConsoleKeyDecoder {
 public:
     // Events taken from the console in one read.
     static constexpr std::size_t kFetchLimit = 32;

@@ -97,13 +97,13 @@ TEST(ConsoleInput, MouseEventsGiveCodesByTheButtonThatChanged) {
     }
 }
 
-std::vector<int> codes_until_empty(console::ConsoleInputQueue& queue) {
+std::vector<int> codes_until_empty(console::ConsoleKeyDecoder& queue) {
     std::vector<int> codes;
     while (!queue.empty()) codes.push_back(queue.next(false));
     return codes;
 }
 
-TEST(ConsoleInputQueue, HandsOutEventsInOrderAndKeyEventsRepeatTimes) {
+TEST(ConsoleKeyDecoder, HandsOutEventsInOrderAndKeyEventsRepeatTimes) {
     ConsoleEvent a = key_down('A', u'a');
     a.repeat = 3;
     ConsoleEvent b = key_down('B', u'b');
@@ -117,7 +117,7 @@ TEST(ConsoleInputQueue, HandsOutEventsInOrderAndKeyEventsRepeatTimes) {
     const ConsoleEvent first[] = {a, focus, key_up('A', u'a')};
     const ConsoleEvent second[] = {b, menu, resized, key_down(kReturn, u'\r')};
 
-    console::ConsoleInputQueue queue;
+    console::ConsoleKeyDecoder queue;
     EXPECT_EQ(queue.next(false), 0);
     queue.add(first);
     queue.add(second);
@@ -125,11 +125,11 @@ TEST(ConsoleInputQueue, HandsOutEventsInOrderAndKeyEventsRepeatTimes) {
     EXPECT_EQ(queue.next(false), 0);
 }
 
-TEST(ConsoleInputQueue, BreakComesFirstAndTheQueuedEventIsKept) {
+TEST(ConsoleKeyDecoder, BreakComesFirstAndTheQueuedEventIsKept) {
     ConsoleEvent a = key_down('A', u'a');
     a.repeat = 3;
     const ConsoleEvent events[] = {a, key_down('C', u'c', ck::left_alt)};
-    console::ConsoleInputQueue queue;
+    console::ConsoleKeyDecoder queue;
     EXPECT_EQ(queue.next(true), key::ctrl_break);  // nothing queued
     queue.add(events);
     EXPECT_EQ(queue.next(true), key::ctrl_break);
@@ -138,9 +138,9 @@ TEST(ConsoleInputQueue, BreakComesFirstAndTheQueuedEventIsKept) {
     EXPECT_EQ(codes_until_empty(queue), (std::vector<int>{'a', 'a', key::alt_c}));
 }
 
-TEST(ConsoleInputQueue, RecordsThePositionOfTheMouseEventHandedOut) {
+TEST(ConsoleKeyDecoder, RecordsThePositionOfTheMouseEventHandedOut) {
     const ConsoleEvent events[] = {mouse({4, 12}, me::left_button), mouse({6, 1}, 0, me::moved)};
-    console::ConsoleInputQueue queue;
+    console::ConsoleKeyDecoder queue;
     queue.add(events);
     EXPECT_EQ(queue.next(false), key::left_pressed);
     EXPECT_EQ(queue.mouse_position(), (Point{4, 12}));

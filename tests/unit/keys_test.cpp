@@ -15,7 +15,7 @@ namespace {
 
 using console::ConsoleEvent;
 using console::ConsoleEventKind;
-using console::KeyDecoder;
+using console::TerminalKeyDecoder;
 using console::Point;
 namespace ck = console::control_key;
 using test_events::key_down;
@@ -205,13 +205,13 @@ TEST(Keys, TerminalBytesGiveTheRowsCode) {
     for (const Row& row : kRows) {
         if (row.terminal.empty()) continue;
         for (const std::size_t piece : {row.terminal.size(), std::size_t{1}}) {
-            KeyDecoder decoder;
+            TerminalKeyDecoder decoder;
             std::vector<int> codes;
             for (std::size_t at = 0; at < row.terminal.size(); at += piece) {
                 decoder.feed(row.terminal.substr(at, piece));
                 while (std::optional<int> code = decoder.next()) codes.push_back(*code);
             }
-            while (std::optional<int> code = decoder.next(KeyDecoder::Input::quiet)) codes.push_back(*code);
+            while (std::optional<int> code = decoder.next(TerminalKeyDecoder::Input::quiet)) codes.push_back(*code);
             EXPECT_EQ(codes, std::vector<int>{row.code}) << row.key << ", in pieces of " << piece;
             if (is_mouse(row.code)) {
                 EXPECT_EQ(decoder.mouse_position(), (Point{4, 9})) << row.key;
