@@ -169,7 +169,7 @@ public:
     void move_cursor(console::Point) override {}
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override {}
-    int read_key(console::Point&) override { return 0; }
+    console::KeyEvent read_key() override { return {}; }
     void flush() override { ++writes; }
     void release() override {}
 

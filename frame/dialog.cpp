@@ -144,10 +144,10 @@ int wait_for_choice(console::Writer& writer, Box& box) {
     int current = 1;
     box.show(current);
     for (;;) {
-        int key = wait_key();
+        const console::KeyEvent event = wait_key();
         // A quit request ends the box with its current button, whatever key came along.
-        if (core::machine().quit_requested) key = 0;
-        const console::Point mouse = mouse_position();
+        const int key = core::machine().quit_requested ? 0 : event.code;
+        const console::Point mouse = event.mouse.value_or(console::Point{});
         const DialogKeyOutcome outcome = box.screen_form()
                                              ? screen_form_key(key, current, box.button_row(), {mouse.row, mouse.col})
                                              : text_form_key(key, box.buttons());

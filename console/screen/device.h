@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,13 @@ struct Point {
     int row = 0;
     int col = 0;
     bool operator==(const Point&) const = default;
+};
+
+// One key read: its key code (see key_codes.h) and, for a mouse event, where it happened.
+struct KeyEvent {
+    int code = 0;
+    std::optional<Point> mouse = std::nullopt;
+    bool operator==(const KeyEvent&) const = default;
 };
 
 // Inclusive rectangle in buffer coordinates.
@@ -86,9 +94,8 @@ public:
     // its next put.
     virtual void yield_colours() {}
 
-    // The next key the console holds, without waiting for one: a key code, or 0 when there is
-    // none. A mouse event also gives its position in `mouse`.
-    virtual int read_key(Point& mouse) = 0;
+    // The next key the console holds, without waiting for one; code 0 when there is none.
+    virtual KeyEvent read_key() = 0;
     // Whether input waits to be read, keys or not: a waiting key read reads on at once rather
     // than pausing.
     virtual bool input_waiting() { return false; }

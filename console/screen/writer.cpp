@@ -288,14 +288,14 @@ void Writer::show() {
     if (device_ && batches_ == 0) refresh();
 }
 
-int Writer::read_key(Point& mouse) {
-    if (!device_live()) return 0;
-    const int code = device_->read_key(mouse);
+KeyEvent Writer::read_key() {
+    if (!device_live()) return {};
+    const KeyEvent key = device_->read_key();
     if (size_changed()) {
         follow_size_change();
         send();
     }
-    return code;
+    return key;
 }
 
 std::vector<Cell> Writer::copy_out(const Rect& area) const {

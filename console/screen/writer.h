@@ -98,9 +98,9 @@ public:
     // Final refresh, then the console is handed back. The writer is unusable afterwards.
     void release();
 
-    // The next key the console holds, without waiting; 0 when none (the device's input side).
-    // A window that changed size meanwhile is followed first, and the screen shown.
-    int read_key(Point& mouse);
+    // The next key the console holds, without waiting; code 0 when none (the device's input
+    // side). A window that changed size meanwhile is followed first, and the screen sent.
+    KeyEvent read_key();
     // Whether the console holds input not read yet (the device's input side).
     bool input_waiting() { return device_live() && device_->input_waiting(); }
 

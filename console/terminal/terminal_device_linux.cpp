@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "console/screen/device.h"
-#include "console/key_codes.h"
 #include "console/terminal/terminal_key_decoder.h"
 #include "console/terminal/locale_spelling_linux.h"
 #include "console/terminal/terminal_encoder.h"
@@ -137,25 +136,23 @@ public:
         send();
     }
 
-    int read_key(Point& mouse) override {
+    KeyEvent read_key() override {
         read_available(Reading::until_key);
-        std::optional<int> code = decoder_.next();
-        if (!code && decoder_.partial()) {
+        std::optional<KeyEvent> key = decoder_.next();
+        if (!key && decoder_.partial()) {
             // The rest of a sequence may still be on its way; the only wait a key read makes.
             // Only a pause of that length decides what is cut off.
             if (wait_for_input(kEscapeWaitMs)) {
                 read_available(Reading::until_key);
-                code = decoder_.next();
+                key = decoder_.next();
             } else {
-                code = decoder_.next(TerminalKeyDecoder::Input::quiet);
+                key = decoder_.next(TerminalKeyDecoder::Input::quiet);
             }
         }
-        if (!code) return 0;
-        if (*code >= key::mouse_moved && *code <= key::wheel_back) {
-            mouse = decoder_.mouse_position();
-            mouse.row -= first_row_;
-        }
-        return *code;
+        if (!key) return {};
+        // The writer works from the terminal's row first_row_ down.
+        if (key->mouse) key->mouse->row -= first_row_;
+        return *key;
     }
 
     // A terminal that hung up has nothing waiting, though it reads as always ready.

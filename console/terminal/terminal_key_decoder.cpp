@@ -360,13 +360,12 @@ void TerminalKeyDecoder::feed(std::string_view bytes) {
     decode(false);
 }
 
-std::optional<int> TerminalKeyDecoder::next(Input input) {
+std::optional<KeyEvent> TerminalKeyDecoder::next(Input input) {
     if (keys_.empty() && input == Input::quiet) decode(true);
     if (keys_.empty()) return std::nullopt;
-    Key key = keys_.front();
+    const KeyEvent key = keys_.front();
     keys_.pop_front();
-    if (key.mouse) mouse_ = *key.mouse;
-    return key.code;
+    return key;
 }
 
 std::optional<Point> TerminalKeyDecoder::take_cursor_report() {
@@ -375,7 +374,7 @@ std::optional<Point> TerminalKeyDecoder::take_cursor_report() {
     return report;
 }
 
-void TerminalKeyDecoder::add(Key key) {
+void TerminalKeyDecoder::add(KeyEvent key) {
     if (keys_.size() < kMostKeysHeld)
         keys_.push_back(key);
     else if (!key::cancels(keys_.back().code))
@@ -400,7 +399,7 @@ void TerminalKeyDecoder::decode(bool at_end) {
         if (high_bytes_ && first >= 0x80) {
             // A single-byte terminal: the byte is a whole character of its set.
             const char16_t character = (*high_bytes_)[first - 0x80];
-            add(Key{character ? text::byte_from_cell(character) : key::none, std::nullopt});
+            add(KeyEvent{character ? text::byte_from_cell(character) : key::none, std::nullopt});
             ++taken;
             continue;
         }
@@ -411,13 +410,13 @@ void TerminalKeyDecoder::decode(bool at_end) {
         }
         taken += unit.length;
         switch (unit.kind) {
-            case Unit::Kind::key: add(Key{unit.code, std::nullopt}); break;
-            case Unit::Kind::mouse: add(Key{mouse_code(unit, button_held_), unit.position}); break;
+            case Unit::Kind::key: add(KeyEvent{unit.code, std::nullopt}); break;
+            case Unit::Kind::mouse: add(KeyEvent{mouse_code(unit, button_held_), unit.position}); break;
             case Unit::Kind::cursor_report:
                 if (--queries_ == 0) cursor_report_ = unit.position;
                 break;
             case Unit::Kind::overlong:
-                add(Key{key::none, std::nullopt});
+                add(KeyEvent{key::none, std::nullopt});
                 skipping_ = true;
                 break;
             case Unit::Kind::incomplete: break;

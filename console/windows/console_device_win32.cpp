@@ -11,7 +11,6 @@
 
 #include "console/windows/console_key_decoder.h"
 #include "console/screen/device.h"
-#include "console/key_codes.h"
 #include "console/windows/console_hand_back_win32.h"
 #include "console/windows/console_input_wait_win32.h"
 #include "console/screen/row_ring.h"
@@ -174,18 +173,17 @@ public:
 
     void beep() override { Beep(kBellHertz, kBellMilliseconds); }
 
-    // Up to 32 waiting events fetched at once; each handed out as one key code per call.
-    int read_key(Point& mouse) override {
-        if (queue_.empty()) fetch_input();
-        const int code = queue_.next(false);
-        if (code >= key::mouse_moved && code <= key::wheel_back) mouse = queue_.mouse_position();
+    // Up to 32 waiting events fetched at once; each handed out as one key per call.
+    KeyEvent read_key() override {
+        if (decoder_.empty()) fetch_input();
+        const KeyEvent key = decoder_.next(false);
         note_size_change();
-        return code;
+        return key;
     }
 
     bool input_waiting() override {
         DWORD waiting = 0;
-        return !queue_.empty() || (input_ && GetNumberOfConsoleInputEvents(input_.get(), &waiting) && waiting > 0);
+        return !decoder_.empty() || (input_ && GetNumberOfConsoleInputEvents(input_.get(), &waiting) && waiting > 0);
     }
 
     bool resized() override { return std::exchange(size_changed_, false); }
@@ -236,7 +234,7 @@ private:
         if (!ReadConsoleInputW(input_.get(), records, ConsoleKeyDecoder::kFetchLimit, &read)) return;
         ConsoleEvent events[ConsoleKeyDecoder::kFetchLimit];
         for (DWORD i = 0; i < read; ++i) events[i] = event_of(records[i]);
-        queue_.add(std::span<const ConsoleEvent>(events, read));
+        decoder_.add(std::span<const ConsoleEvent>(events, read));
     }
 
     static ConsoleEvent event_of(const INPUT_RECORD& record) {
@@ -326,7 +324,7 @@ private:
 
     Handle output_;
     Handle input_;  // the keyboard reads it; open as long as the device lives
-    ConsoleKeyDecoder queue_;
+    ConsoleKeyDecoder decoder_;
     HMENU menu_;
     bool close_enabled_;
 

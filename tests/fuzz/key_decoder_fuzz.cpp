@@ -20,11 +20,12 @@
 namespace {
 
 using console::TerminalKeyDecoder;
+using console::KeyEvent;
 using console::Point;
 
 struct Outcome {
     std::vector<int> codes;
-    std::vector<Point> mouse;  // the mouse position after each code
+    std::vector<std::optional<Point>> mouse;  // the mouse position of each code
     std::size_t decided_at_pause = 0;  // where the codes given only once the input went quiet begin
     std::vector<Point> reports;
     int queries_left = 0;
@@ -32,11 +33,11 @@ struct Outcome {
 };
 
 void take(TerminalKeyDecoder& decoder, Outcome& outcome, TerminalKeyDecoder::Input input) {
-    while (std::optional<int> code = decoder.next(input)) {
+    while (std::optional<KeyEvent> key = decoder.next(input)) {
         // Function keys count down to -47; mouse codes end at 1015.
-        if (*code < -47 || *code > 1015) std::abort();
-        outcome.codes.push_back(*code);
-        outcome.mouse.push_back(decoder.mouse_position());
+        if (key->code < -47 || key->code > 1015) std::abort();
+        outcome.codes.push_back(key->code);
+        outcome.mouse.push_back(key->mouse);
     }
     if (std::optional<Point> report = decoder.take_cursor_report()) outcome.reports.push_back(*report);
 }

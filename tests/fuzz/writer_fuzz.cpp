@@ -53,7 +53,7 @@ public:
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override {}
     void flush() override {}
-    int read_key(Point&) override { return 0; }
+    KeyEvent read_key() override { return {}; }
     bool resized() override {
         if (!next_size_) return false;
         rows_ = next_size_->row;

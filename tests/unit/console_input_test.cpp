@@ -99,7 +99,7 @@ TEST(ConsoleInput, MouseEventsGiveCodesByTheButtonThatChanged) {
 
 std::vector<int> codes_until_empty(console::ConsoleKeyDecoder& queue) {
     std::vector<int> codes;
-    while (!queue.empty()) codes.push_back(queue.next(false));
+    while (!queue.empty()) codes.push_back(queue.next(false).code);
     return codes;
 }
 
@@ -118,11 +118,11 @@ TEST(ConsoleKeyDecoder, HandsOutEventsInOrderAndKeyEventsRepeatTimes) {
     const ConsoleEvent second[] = {b, menu, resized, key_down(kReturn, u'\r')};
 
     console::ConsoleKeyDecoder queue;
-    EXPECT_EQ(queue.next(false), 0);
+    EXPECT_EQ(queue.next(false).code, 0);
     queue.add(first);
     queue.add(second);
     EXPECT_EQ(codes_until_empty(queue), (std::vector<int>{'a', 'a', 'a', 0, 0, 'b', 0, 0, key::enter}));
-    EXPECT_EQ(queue.next(false), 0);
+    EXPECT_EQ(queue.next(false).code, 0);
 }
 
 TEST(ConsoleKeyDecoder, BreakComesFirstAndTheQueuedEventIsKept) {
@@ -130,22 +130,21 @@ TEST(ConsoleKeyDecoder, BreakComesFirstAndTheQueuedEventIsKept) {
     a.repeat = 3;
     const ConsoleEvent events[] = {a, key_down('C', u'c', ck::left_alt)};
     console::ConsoleKeyDecoder queue;
-    EXPECT_EQ(queue.next(true), key::ctrl_break);  // nothing queued
+    EXPECT_EQ(queue.next(true).code, key::ctrl_break);  // nothing queued
     queue.add(events);
-    EXPECT_EQ(queue.next(true), key::ctrl_break);
-    EXPECT_EQ(queue.next(false), 'a');
-    EXPECT_EQ(queue.next(true), key::ctrl_break);
+    EXPECT_EQ(queue.next(true).code, key::ctrl_break);
+    EXPECT_EQ(queue.next(false).code, 'a');
+    EXPECT_EQ(queue.next(true).code, key::ctrl_break);
     EXPECT_EQ(codes_until_empty(queue), (std::vector<int>{'a', 'a', key::alt_c}));
 }
 
-TEST(ConsoleKeyDecoder, RecordsThePositionOfTheMouseEventHandedOut) {
-    const ConsoleEvent events[] = {mouse({4, 12}, me::left_button), mouse({6, 1}, 0, me::moved)};
+TEST(ConsoleKeyDecoder, EachMouseKeyCarriesItsOwnPosition) {
+    const ConsoleEvent events[] = {mouse({4, 12}, me::left_button), mouse({6, 1}, 0, me::moved), key_down('A', u'a')};
     console::ConsoleKeyDecoder queue;
     queue.add(events);
-    EXPECT_EQ(queue.next(false), key::left_pressed);
-    EXPECT_EQ(queue.mouse_position(), (Point{4, 12}));
-    EXPECT_EQ(queue.next(false), key::mouse_moved);
-    EXPECT_EQ(queue.mouse_position(), (Point{6, 1}));
+    EXPECT_EQ(queue.next(false), (console::KeyEvent{key::left_pressed, Point{4, 12}}));
+    EXPECT_EQ(queue.next(false), (console::KeyEvent{key::mouse_moved, Point{6, 1}}));
+    EXPECT_EQ(queue.next(false), (console::KeyEvent{'a'}));
 }
 
 }  // namespace

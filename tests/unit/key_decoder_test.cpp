@@ -12,6 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 using console::TerminalKeyDecoder;
+using console::KeyEvent;
 using console::Point;
 namespace key = console::key;
 namespace named = console::key::named;
@@ -20,8 +21,15 @@ namespace named = console::key::named;
 
 std::vector<int> drain(TerminalKeyDecoder& decoder, TerminalKeyDecoder::Input input = TerminalKeyDecoder::Input::arriving) {
     std::vector<int> codes;
-    while (std::optional<int> code = decoder.next(input)) codes.push_back(*code);
+    while (std::optional<KeyEvent> key = decoder.next(input)) codes.push_back(key->code);
     return codes;
+}
+
+// The code of the next key; nothing when none is complete.
+std::optional<int> next_code(TerminalKeyDecoder& decoder,
+                             TerminalKeyDecoder::Input input = TerminalKeyDecoder::Input::arriving) {
+    const std::optional<KeyEvent> key = decoder.next(input);
+    return key ? std::optional<int>(key->code) : std::nullopt;
 }
 
 // Feeds the pieces one after another, taking the keys after each; with `quiet`, the input then
@@ -170,9 +178,9 @@ TEST(TerminalKeyDecoder, HoldsABoundedNumberOfKeysAndNeverDropsACancel) {
 TEST(TerminalKeyDecoder, QuietDecidesOnlyWhenNoCompleteKeyIsWaiting) {
     TerminalKeyDecoder decoder;
     decoder.feed("a" ESC);
-    EXPECT_EQ(decoder.next(TerminalKeyDecoder::Input::quiet), 'a');
-    EXPECT_EQ(decoder.next(), std::nullopt);
-    EXPECT_EQ(decoder.next(TerminalKeyDecoder::Input::quiet), key::esc);
+    EXPECT_EQ(next_code(decoder, TerminalKeyDecoder::Input::quiet), 'a');
+    EXPECT_EQ(next_code(decoder), std::nullopt);
+    EXPECT_EQ(next_code(decoder, TerminalKeyDecoder::Input::quiet), key::esc);
     // Once decided, the ESC is gone: what comes next starts afresh.
     decoder.feed("[A");
     EXPECT_EQ(drain(decoder), (std::vector<int>{'[', 'A'}));
@@ -215,13 +223,12 @@ TEST(TerminalKeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
     for (const MouseCase& c : cases) {
         TerminalKeyDecoder decoder;
         decoder.feed(c.report);
-        EXPECT_EQ(decoder.next(), c.code) << testing::PrintToString(c.report);
-        EXPECT_EQ(decoder.mouse_position(), c.position) << testing::PrintToString(c.report);
-        EXPECT_EQ(decoder.next(), std::nullopt);
+        EXPECT_EQ(decoder.next(), (KeyEvent{c.code, c.position})) << testing::PrintToString(c.report);
+        EXPECT_EQ(next_code(decoder), std::nullopt);
     }
 }
 
-TEST(TerminalKeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
+TEST(TerminalKeyDecoder, MalformedMouseReportGivesZeroWithoutAPosition) {
     const std::string reports[] = {
         ESC "[<0;0;5M", ESC "[<0;5M", ESC "[<;5;5M", ESC "[<-1;5;5M", ESC "[<0;99999999999;5M", ESC "[<0;5;5;5M",
         ESC "[M\x1f!!", ESC "[M  !", ESC "[M ! ", ESC "[31;5;5M", ESC "[32;0;5M", ESC "[32;5;M",
@@ -229,8 +236,10 @@ TEST(TerminalKeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
     for (const std::string& report : reports) {
         TerminalKeyDecoder decoder;
         decoder.feed(ESC "[<35;7;8M" + report + "x");
-        EXPECT_EQ(drain(decoder), (std::vector<int>{key::mouse_moved, 0, 'x'})) << testing::PrintToString(report);
-        EXPECT_EQ(decoder.mouse_position(), (Point{7, 6})) << testing::PrintToString(report);
+        std::vector<KeyEvent> keys;
+        while (std::optional<KeyEvent> key = decoder.next()) keys.push_back(*key);
+        EXPECT_EQ(keys, (std::vector<KeyEvent>{{key::mouse_moved, Point{7, 6}}, {0}, {'x'}}))
+            << testing::PrintToString(report);
     }
 }
 
@@ -242,13 +251,12 @@ TEST(TerminalKeyDecoder, OlderMouseReleaseIsThatOfTheButtonPressedLast) {
                                                 key::right_button.released, 0, key::left_pressed, key::left_button.released}));
 }
 
-TEST(TerminalKeyDecoder, MousePositionIsThatOfTheKeyHandedOut) {
+TEST(TerminalKeyDecoder, EachMouseKeyCarriesItsOwnPosition) {
     TerminalKeyDecoder decoder;
-    decoder.feed(ESC "[<0;3;2M" ESC "[<32;9;9M");
-    EXPECT_EQ(decoder.next(), key::left_pressed);
-    EXPECT_EQ(decoder.mouse_position(), (Point{1, 2}));
-    EXPECT_EQ(decoder.next(), key::mouse_moved);
-    EXPECT_EQ(decoder.mouse_position(), (Point{8, 8}));
+    decoder.feed(ESC "[<0;3;2M" ESC "[<32;9;9M" "a");
+    EXPECT_EQ(decoder.next(), (KeyEvent{key::left_pressed, Point{1, 2}}));
+    EXPECT_EQ(decoder.next(), (KeyEvent{key::mouse_moved, Point{8, 8}}));
+    EXPECT_EQ(decoder.next(), (KeyEvent{'a'}));
 }
 
 TEST(TerminalKeyDecoder, CursorReportIsAKeyWhenNoQueryIsOutstanding) {
@@ -284,7 +292,7 @@ TEST(TerminalKeyDecoder, ReportOfAnAbandonedQueryIsDropped) {
     EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);
     decoder.feed(ESC "[5;6R");
     EXPECT_EQ(decoder.take_cursor_report(), (Point{4, 5}));
-    EXPECT_EQ(decoder.next(), std::nullopt);
+    EXPECT_EQ(next_code(decoder), std::nullopt);
 }
 
 TEST(TerminalKeyDecoder, CursorReportWithNumbersOutOfRangeIsNoReport) {
@@ -312,11 +320,11 @@ TEST(KeyDecoderSingleByte, HighBytesAreCharactersOfTheTerminalsSet) {
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) latin1[byte - 0x80] = byte >= 0xA0 ? static_cast<char16_t>(byte) : 0;
     console::TerminalKeyDecoder decoder(latin1);
     decoder.feed("\xE9" "a\x85\x1b" "c");
-    EXPECT_EQ(decoder.next(), 0x82);  // é in the console set
-    EXPECT_EQ(decoder.next(), 'a');
-    EXPECT_EQ(decoder.next(), 0);     // no character of the set
-    EXPECT_EQ(decoder.next(), 302);   // Alt+C as ever
-    EXPECT_EQ(decoder.next(), std::nullopt);
+    EXPECT_EQ(next_code(decoder), 0x82);  // é in the console set
+    EXPECT_EQ(next_code(decoder), 'a');
+    EXPECT_EQ(next_code(decoder), 0);     // no character of the set
+    EXPECT_EQ(next_code(decoder), 302);   // Alt+C as ever
+    EXPECT_EQ(next_code(decoder), std::nullopt);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ public:
         ++beeps_;
         unsent_ = true;
     }
-    int read_key(console::Point&) override { return 0; }
+    console::KeyEvent read_key() override { return {}; }
     bool resized() override { return std::exchange(resized_, false); }
     void flush() override {
         ++flushes_;

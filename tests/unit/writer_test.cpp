@@ -487,8 +487,7 @@ TEST_P(WriterBoxResize, TheBoxIsLaidOutAgainAndClosesOverWhatItCovered) {
     for (std::size_t i = 1; i < c.sizes.size(); ++i) {
         const Point before{f.writer->rows(), f.writer->cols()}, after = c.sizes[i];
         f.device->resize(after.row, after.col);
-        Point mouse;
-        f.writer->read_key(mouse);  // the box waits for a key: the size is looked at then
+        f.writer->read_key();  // the box waits for a key: the size is looked at then
         ASSERT_EQ(box.taken_away_at.back(), before) << i;
         ASSERT_EQ(box.laid_out_at.back(), after) << i;
         EXPECT_EQ(box_cells(*f.writer), box.area().height() * box.area().width()) << i;
@@ -550,8 +549,7 @@ TEST(WriterBox, AStreamWriteTakesTheBoxAwayFirst) {
     for (int r = 0; r < 9; ++r) EXPECT_EQ(f.device->row_text(r).find(u'#'), std::u16string::npos) << r;
     f.writer->end_stream();
     f.device->resize(7, 12);
-    Point mouse;
-    f.writer->read_key(mouse);
+    f.writer->read_key();
     EXPECT_TRUE(box.laid_out_at.empty());
     EXPECT_EQ(box_cells(*f.writer), 0);
     f.expect_device_matches_model();
