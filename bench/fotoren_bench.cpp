@@ -170,7 +170,7 @@ public:
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override {}
     console::KeyEvent read_key() override { return {}; }
-    void flush() override { ++writes; }
+    void send() override { ++writes; }
     void release() override {}
 
 private:
@@ -190,7 +190,7 @@ void writer_at_bottom(int rows, int lines) {
         writer.write("FOTOS_12_345678.JPG", console::Writer::ControlBytes::shown);
         writer.write(" -> ", console::Writer::ControlBytes::shown);
         writer.write("12345678.JPG", console::Writer::ControlBytes::shown);
-        writer.show();
+        writer.send();
     }
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / lines;

@@ -34,14 +34,14 @@ public:
     void show(int current) {
         current_ = current;
         lay_out();
-        writer_.show();
+        writer_.send();
     }
 
     // Only the button row changes, so only it is sent again.
     void highlight(int current) {
         current_ = current;
         if (drawn_) put_buttons();
-        writer_.show();
+        writer_.send();
     }
 
     bool screen_form() const { return screen_form_; }
@@ -52,7 +52,7 @@ public:
     void close() {
         writer_.set_overlay(nullptr);
         take_away();
-        writer_.show();
+        writer_.send();
     }
 
     // The cells, cursor and cursor style as they were before the box.
@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    // The whole box in one batch, so it reaches the console in one refresh.
+    // The whole box in one batch, so it reaches the console in one send.
     void draw(const DialogLayout& layout) {
         area_ = console::Rect{layout.top, layout.left, layout.bottom, layout.right};
         row_ = ButtonRow{};

@@ -71,7 +71,7 @@ console::KeyEvent read_key() {
 
 console::KeyEvent wait_key() {
     // Whatever was written goes out before anybody waits on it.
-    if (console::Writer* writer = active_writer()) writer->show();
+    if (console::Writer* writer = active_writer()) writer->send();
     for (;;) {
         const console::KeyEvent key = read_key();
         if (console::key::cancels(key.code))

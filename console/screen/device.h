@@ -80,7 +80,7 @@ public:
     // A console may read less than asked: `window` then becomes the part really read.
     virtual ReadBack read_back(Rect& window, std::vector<DeviceCell>& cells) = 0;
 
-    // The calls below are collected and reach the console at `flush`, in order.
+    // The calls below are collected and reach the console at `send`, in order.
     virtual void put(int row, int col, const DeviceCell* cells, int count) = 0;
     // Scrolls the whole buffer up, the new rows blank in `fill`; false when the device cannot,
     // and the writer then sends the scrolled rows as cells.
@@ -88,7 +88,7 @@ public:
     virtual void move_cursor(Point position) = 0;
     virtual void set_cursor_shape(CursorShape shape) = 0;
     virtual void beep() = 0;
-    virtual void flush() = 0;
+    virtual void send() = 0;
     // A direct write to a standard stream comes next: it is to show in the console's own
     // colours, so a device that set colours of its own resets them now and sets them again at
     // its next put.

@@ -43,7 +43,7 @@ long long now_ms() {
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// Set when the terminal's window changes size; read at the next refresh.
+// Set when the terminal's window changes size; read at the next send.
 volatile sig_atomic_t window_changed = 0;
 struct sigaction previous_window_action;
 
@@ -97,7 +97,7 @@ public:
     // What the terminal shows cannot be read back: the writer leaves it alone.
     ReadBack read_back(Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
 
-    // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
+    // Every change the hand-back undoes is noted before its bytes are sent (at the send).
     void put(int row, int col, const DeviceCell* cells, int count) override {
         notice_taken_again();
         note_colour_set();
@@ -123,17 +123,17 @@ public:
 
     void beep() override { encoder_.beep(); }
 
-    void flush() override {
+    void send() override {
         notice_taken_again();
         encoder_.finish();
-        if (!send()) return;
+        if (!write_encoded()) return;
         if (cursor_shown_unsent_) note_cursor_hidden(false);
         cursor_shown_unsent_ = false;
     }
 
     void yield_colours() override {
         encoder_.reset_colours();
-        send();
+        write_encoded();
     }
 
     KeyEvent read_key() override {
@@ -176,7 +176,7 @@ public:
     void release() override {
         if (out_ < 0) return;
         sigaction(SIGWINCH, &previous_window_action, nullptr);
-        send();
+        write_encoded();
         // Mouse reports stop before the modes are put back; the hand-back takes a cursor report
         // still owed out of the input.
         undo_terminal_changes();
@@ -196,9 +196,10 @@ private:
         taken_again_ = true;
     }
 
-    // Once others used the terminal, nothing goes out until the writer knows (taken_again()):
-    // what it had drawn for the screen as it was would land over their lines. False then.
-    bool send() {
+    // The encoded bytes to the terminal. Once others used the terminal, nothing goes out until
+    // the writer knows (taken_again()): what it had drawn for the screen as it was would land
+    // over their lines. False then.
+    bool write_encoded() {
         const bool sending = !taken_again_;
         if (sending) {
             core::write_all(out_, encoder_.bytes());
@@ -250,7 +251,7 @@ private:
     // dropped whenever it arrives.
     // A stop meanwhile takes the report out of the input at its hand-back: the wait ends there.
     bool ask_cursor(Point& cursor) {
-        send();
+        write_encoded();
         // Owed from before the query is sent, so that a hand-back at any moment waits for it.
         decoder_.query_sent();
         note_query_sent();

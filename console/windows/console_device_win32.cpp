@@ -1,7 +1,7 @@
 // The Windows console device: the model is the console's whole screen buffer. Cells go into a
-// console image (one CHAR_INFO per cell, kept as the console should show it) and each flush
+// console image (one CHAR_INFO per cell, kept as the console should show it) and each send
 // writes the rectangle that holds every span changed since the last one. A scroll is the
-// console's own block move, made at the flush for all the scrolls since the last one.
+// console's own block move, made at the send for all the scrolls since the last one.
 #include <windows.h>
 
 #include <algorithm>
@@ -140,7 +140,7 @@ public:
         changed_.right = std::max(changed_.right, col + count - 1);
     }
 
-    // The image scrolls at once; the console at the next flush, by all the rows since the last.
+    // The image scrolls at once; the console at the next send, by all the rows since the last.
     // Spans not yet written move up with it; those about to leave the top are written first, so
     // that they reach the console (and a hosting terminal's history) before they leave.
     bool scroll_up(int rows, DeviceCell fill) override {
@@ -188,7 +188,7 @@ public:
 
     bool resized() override { return std::exchange(size_changed_, false); }
 
-    void flush() override {
+    void send() override {
         if (!live()) return;
         scroll_console();
         write_changed();
@@ -271,7 +271,7 @@ private:
         return ci;
     }
 
-    // The scrolls since the last flush, all at once; when every row scrolled away, the image
+    // The scrolls since the last send, all at once; when every row scrolled away, the image
     // holds the new buffer and is written whole instead.
     void scroll_console() {
         if (scrolled_ == 0) return;
@@ -301,7 +301,7 @@ private:
         DWORD written = 0;
         WriteConsoleW(output_.get(), feeds.data(), static_cast<DWORD>(feeds.size()), &written, nullptr);
         if (own_colours) SetConsoleTextAttribute(output_.get(), held.found.wAttributes);
-        // The cursor goes back where it was unless the flush moves it anyway.
+        // The cursor goes back where it was unless the send moves it anyway.
         if (!cursor_due_) {
             cursor_ = console_cursor_;
             cursor_due_ = true;

@@ -52,7 +52,7 @@ public:
     }
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override {}
-    void flush() override {}
+    void send() override {}
     KeyEvent read_key() override { return {}; }
     bool resized() override {
         if (!next_size_) return false;
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (operation % 4) {
             case 0: writer.write(in.bytes(static_cast<std::size_t>(operation / 4))); break;
             case 1: writer.write(in.bytes(static_cast<std::size_t>(operation / 4)), console::Writer::ControlBytes::shown); break;
-            case 2: writer.show(); break;
+            case 2: writer.send(); break;
             case 3: {
                 const int new_rows = small_size(in, 9);
                 device->resize_later(new_rows, small_size(in, 13));
