@@ -16,6 +16,7 @@
 
 namespace {
 
+using console::KeyEvent;
 using console::Point;
 
 // A device that checks every call against its current size.
