@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/device.h"
-#include "console/win32_hand_back.h"
+#include "console/screen/device.h"
+#include "console/windows/console_hand_back_win32.h"
 #include "frame/crash/dump.h"
 #include "frame/crash/exit.h"
 #include "frame/crash/handler.h"

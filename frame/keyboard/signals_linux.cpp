@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "console/terminal_hand_back.h"
+#include "console/terminal/terminal_hand_back_linux.h"
 #include "frame/keyboard/keyboard.h"
 #include "frame/keyboard/signals.h"
 #include "frame/keyboard/signals_linux.h"

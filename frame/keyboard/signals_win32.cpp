@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "console/win32_input_wait.h"
+#include "console/windows/console_input_wait_win32.h"
 #include "frame/keyboard/console_control_win32.h"
 #include "frame/keyboard/keyboard.h"
 #include "frame/keyboard/signals.h"

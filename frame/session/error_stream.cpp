@@ -1,6 +1,6 @@
 #include "frame/session/error_stream.h"
 
-#include "console/device.h"
+#include "console/screen/device.h"
 #include "frame/session/console_session.h"
 
 namespace frame {
