@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/handed_back.h"
+#include "e2e/pictures.h"
 #include "e2e/held_rename.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
@@ -159,11 +160,7 @@ TEST_F(Undo, NoJournalIsOneLineAndExit1) {
 // key poll takes (one comes every 1,073 names or so), however slow the machine.
 TEST_F(Undo, PutsBackACancelledRun) {
     constexpr int kPictures = 5000;
-    for (int i = 0; i < kPictures; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
-        dir.write(name, name);
-    }
+    for (const std::string& name : e2e::numbered_pictures(kPictures)) dir.write(name, name);
     const Entries before = entries_of(dir);
     Options o = options();
     const e2e::HeldRename held(o);
