@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Routines, Fault,
                                          FaultCase{"illegal-instruction", SIGILL, 5, "0F 0B", 2, DataAddress::none},
                                          FaultCase{"divide-by-zero", SIGFPE, 6, "", 2, DataAddress::none},
                                          FaultCase{"bus-error", SIGBUS, 8, "", 2, DataAddress::somewhere}),
-                         [](const auto& info) {
-                             std::string name = info.param.routine;
+                         [](const auto& param_info) {
+                             std::string name = param_info.param.routine;
                              std::erase(name, '-');
                              return name;
                          });
@@ -122,7 +122,7 @@ TEST_P(CrashWithTheLogNameTaken, ReportsWithoutWritingThroughIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, CrashWithTheLogNameTaken, testing::ValuesIn(frame_test::taken_log_names()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(LastResort, FaultSignalFromOutsideRestoresTheTerminalTakenOver) {
     ChildProcess child(options("print-and-wait"));

@@ -290,7 +290,9 @@ TEST_P(SlowTerminal, NoAnswerReachesTheShellWheneverTheStopComes) {
 
     const std::vector<std::string> lines = all_lines(result.screen);
     const int read = line_of(lines, "[read:");
-    if (read >= 0) EXPECT_EQ(read, line_of(lines, "[read: fg\\x0A]")) << joined(lines);
+    if (read >= 0) {
+        EXPECT_EQ(read, line_of(lines, "[read: fg\\x0A]")) << joined(lines);
+    }
     EXPECT_GE(line_of(lines, "[left: ]"), 0) << joined(lines);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(renamed(), 3);

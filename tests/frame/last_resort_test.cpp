@@ -72,7 +72,7 @@ TEST_P(BreakWhileTheReportWaits, EndsWithStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BreakWhileTheReportWaits, testing::Values(SIGINT, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
 
 // An exception nobody catches gets the unrecoverable-error report, not the runtime's abort.
 TEST_F(LastResort, UncaughtExceptionIsAnUnrecoverableError) {
@@ -122,8 +122,8 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProcess) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                          testing::Values(SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGXCPU, SIGVTALRM,
                                          SIGRTMIN, SIGRTMIN + 5, SIGRTMAX),
-                         [](const auto& info) {
-                             const int signal = info.param;
+                         [](const auto& param_info) {
+                             const int signal = param_info.param;
                              if (signal >= SIGRTMIN) return "RTMIN" + std::to_string(signal - SIGRTMIN);
                              return std::string(sigabbrev_np(signal));
                          });
@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryGoneCase{"unrecoverable-after-resize",
                                    "\r\nUnrecoverable error 9012: Can't locate the starting procedure: 'MAIN'\r\n" +
                                        trace_line(15) + "\n"}),
-    [](const auto& info) {
-        std::string name = info.param.routine;
+    [](const auto& param_info) {
+        std::string name = param_info.param.routine;
         std::erase(name, '-');
         return name;
     });

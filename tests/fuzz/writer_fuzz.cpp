@@ -14,6 +14,8 @@
 #include "console/device.h"
 #include "console/writer.h"
 
+#include "fuzz_target.h"
+
 namespace {
 
 using console::Point;

@@ -334,8 +334,9 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             ASSERT_FALSE(ended(session)) << "the run ended without blocking";
             if (!signalled) break;
             delivered = session.send_signal(signal.number);
-            if (signal.role == Role::ending || signal.role == Role::crash)
+            if (signal.role == Role::ending || signal.role == Role::crash) {
                 EXPECT_TRUE(session.wait_for_end(3s)) << "the program waits on the terminal";
+            }
             break;
         }
         case Moment::box: {

@@ -9,7 +9,7 @@
 #include "frame/dialog_layout.h"
 
 namespace frame {
-void PrintTo(const DialogKeyOutcome& outcome, std::ostream* out) {
+static void PrintTo(const DialogKeyOutcome& outcome, std::ostream* out) {
     const char* step = outcome.step == DialogStep::End ? "End" : outcome.step == DialogStep::Highlight ? "Highlight" : "Ignore";
     *out << step << " " << outcome.button;
 }
