@@ -270,9 +270,11 @@ TEST_F(WineRun, two_files) {
 
 // The input mode is put back at release, as everything else the run changed.
 TEST_F(WineRun, input_mode_is_handed_back) {
-    for (const auto& [name, d] : WineRuns::results())
-        if (name.find('@') == std::string::npos && name != "crash_hands_back")
+    for (const auto& [name, d] : WineRuns::results()) {
+        if (name.find('@') == std::string::npos && name != "crash_hands_back") {
             EXPECT_EQ(d.input_mode_after, d.input_mode_before) << name;
+        }
+    }
 }
 
 // The crash filter puts back the buffer size, a window of the found size at the top, and the
