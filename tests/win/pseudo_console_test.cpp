@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 
-#include "e2e/pictures.h"
 #include "e2e/pty_session.h"
 #include "wine_session.h"
 
@@ -76,9 +76,17 @@ Shown play(const std::string& vt) {
     return shown;
 }
 
-using e2e::fotos_pictures;
-
-// The new name of one of fotos_pictures.
+// `count` names FOTOS_12_nnnnnn.JPG, each renamed to 12nnnnnn.JPG. Unlike the shared numbered
+// pictures, they sort in the order of their numbers, which the checks of the history rely on.
+std::vector<std::string> pictures(int count) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "FOTOS_12_%06d.JPG", i);
+        names.push_back(name);
+    }
+    return names;
+}
 std::string renamed(const std::string& name) { return name.substr(6, 2) + name.substr(9, 10); }
 
 struct Outcome {
@@ -136,7 +144,7 @@ protected:
 // The framed list, then the renames, each rename's line scrolled into the terminal's history by
 // the console's own line feed rather than by a redraw of the screen.
 TEST_F(PseudoConsole, every_rename_reaches_the_history) {
-    const std::vector<std::string> files = fotos_pictures(300);
+    const std::vector<std::string> files = pictures(300);
     const Outcome run = run_case(files, {});
     EXPECT_EQ(run.exit_code, 0);
 
@@ -164,7 +172,7 @@ TEST_F(PseudoConsole, every_rename_reaches_the_history) {
 // ESC c, as a terminal sends Alt+C, typed as the run starts, cancels it: the console gives it
 // as the Alt key, then C, each taken by a key poll of its own, so the run has three.
 TEST_F(PseudoConsole, esc_c_cancels_with_the_report) {
-    const std::vector<std::string> files = fotos_pictures(3000);
+    const std::vector<std::string> files = pictures(3000);
     const Outcome run = run_case(files, {"type=1b63"});
     EXPECT_EQ(run.exit_code, 0);
     const int report = run.shown.find("Cancelled at: ");
@@ -173,7 +181,7 @@ TEST_F(PseudoConsole, esc_c_cancels_with_the_report) {
                                  std::regex(R"(Cancelled at: MAIN \([0-9]+\) in fotoren)")))
         << run.shown.text();
     // The cancel comes between two statements of a rename's announcement, the line above.
-    EXPECT_EQ(run.shown.screen[static_cast<std::size_t>(report - 1)].rfind("FOTOS_", 0), 0u) << run.shown.text();
+    EXPECT_EQ(run.shown.screen[static_cast<std::size_t>(report - 1)].rfind("FOTOS_12_", 0), 0u) << run.shown.text();
     for (std::size_t r = static_cast<std::size_t>(report) + 1; r < run.shown.screen.size(); ++r)
         EXPECT_EQ(run.shown.screen[r], "") << r;
     const int renamed_count = expect_each_under_one_name(run, files);
@@ -196,7 +204,7 @@ TEST_F(PseudoConsole, failure_box_answers_enter) {
 
 // The terminal's tab closed while the run renames: the process ends, and no file is lost.
 TEST_F(PseudoConsole, closing_mid_run_keeps_every_file) {
-    const std::vector<std::string> files = fotos_pictures(1500);
+    const std::vector<std::string> files = pictures(1500);
     const Outcome run = run_case(files, {"wait= -> ", "close"});
     const int renamed_count = expect_each_under_one_name(run, files);
     EXPECT_LT(renamed_count, 1500);
