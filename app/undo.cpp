@@ -110,7 +110,7 @@ int undo(const Request& request) {
         say(stderr, "fotoren: the journal " + shown_path(path) + " cannot be read: nothing undone");
         return 1;
     }
-    EntryIdentities identities(EntryIdentities::Source::own_pass);
+    EntryIdentities identities;
     if (identities.directory() != journal->directory_identity) {
         say(stderr, "fotoren: " + shown_path(directory) + " is not the directory the journal was written for: nothing undone");
         return 1;

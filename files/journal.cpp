@@ -200,7 +200,7 @@ bool journal_renames(const core::List& names, std::size_t count, NewNameRule new
     if (path.empty()) return false;
     Journal header;
     header.written = journal_time();
-    const EntryIdentities identities(EntryIdentities::Source::last_listing);
+    const EntryIdentities identities(names);
     if (identities.directory().empty()) return false;
     const std::u8string bytes = directory.u8string();
     header.directory.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -219,7 +219,7 @@ bool journal_renames(const core::List& names, std::size_t count, NewNameRule new
             const core::Text& old_text = entry.text();
             new_text = new_name(old_text);
             if (new_text.empty() || refusal_of(old_text) != 0) continue;
-            const std::string identity = identities.of(old_text);
+            const std::string identity = identities.of_listed(i, old_text);
             if (identity.empty()) continue;
             append_entry(text, identity, identities.of(new_text), old_text, new_text);
             any = true;

@@ -6,18 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "core/list.h"
 #include "core/value.h"
 
 namespace files {
 
 class EntryIdentities {
 public:
-    enum class Source {
-        own_pass,      // a pass over the current directory of its own
-        last_listing,  // what the last listing of the current directory saw, where the platform
-                       // keeps that; otherwise a pass of its own
-    };
-    explicit EntryIdentities(Source source);
+    // From a pass of its own over the current directory.
+    EntryIdentities();
+    // From what the last listing of the current directory saw, where the platform keeps that and
+    // that listing handed on exactly the names of `listed` (up to its first entry that is not
+    // text), in that order; otherwise from a pass of its own.
+    explicit EntryIdentities(const core::List& listed);
     ~EntryIdentities();
     EntryIdentities(const EntryIdentities&) = delete;
     EntryIdentities& operator=(const EntryIdentities&) = delete;
@@ -26,6 +27,8 @@ public:
     const std::string& directory() const;
     // Of the entry named `name`; empty when there is none.
     std::string of(const core::Text& name) const;
+    // Of the entry named `name` at `place` (from 0) of the names the identities were made from.
+    std::string of_listed(std::size_t place, const core::Text& name) const;
     // Keeps the pass up to date with what the caller changed since.
     void renamed(const core::Text& from, const core::Text& to);
     void removed(const core::Text& name);

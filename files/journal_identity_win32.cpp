@@ -52,7 +52,9 @@ struct EntryIdentities::Entries {
 };
 
 // The listing searches for the mask alone, so the identities take a pass of their own.
-EntryIdentities::EntryIdentities(Source /*source*/) : entries_(std::make_unique<Entries>()) {
+EntryIdentities::EntryIdentities(const core::List& /*listed*/) : EntryIdentities() {}
+
+EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
     WIN32_FIND_DATAW data;
     HANDLE search = FindFirstFileW(L"*", &data);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -72,6 +74,8 @@ std::string EntryIdentities::of(const core::Text& name) const {
     const auto found = entries_->identities.find(key_of(encode_name(name)));
     return found == entries_->identities.end() ? std::string() : found->second;
 }
+
+std::string EntryIdentities::of_listed(std::size_t /*place*/, const core::Text& name) const { return of(name); }
 
 void EntryIdentities::renamed(const core::Text& from, const core::Text& to) {
     auto node = entries_->identities.extract(key_of(encode_name(from)));

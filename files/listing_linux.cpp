@@ -99,6 +99,7 @@ void search_directory(const core::Text& mask, const std::function<void(FoundEntr
         const bool ascii = is_ascii(on_disk);
         if (!(ascii ? matches(pattern, on_disk) : matches(pattern, text::decode_utf8(on_disk)))) continue;
         describe(found, dirfd(dir.get()), *entry, ascii);
+        if (recorded && !passed_over(found.marks)) record_handed_on(found.name, entry->d_ino);
         each(found);
     }
 }

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
+#include "files/journal.h"
 #include "files/listing.h"
+#include "files/names_linux.h"
 #include "files/rename.h"
 
 namespace {
@@ -105,6 +108,46 @@ TEST_F(InTempDir, ListingWithNamesThatAreNotAListOnlyCounts) {
     Value number = 7.0;
     EXPECT_EQ(files::ADIR("*.JPG", &number), 1);
     EXPECT_EQ(number.number(), 7.0);
+}
+
+// The new names the journal test's run would give.
+const std::map<core::Text, core::Text> kJournalRenames = {
+    {"FIRST.JPG", "short.txt"},                          // a short name the mask does not match
+    {"SECOND.JPG", "a name of more than twelve.txt"},   // a long name of another file
+    {"THIRD.JPG", "absent"},                             // a short name of nothing
+    {"FOURTH.JPG", "a long name that is absent.txt"},  // a long name of nothing
+    {"FIFTH.JPG", "SECOND.JPG"},                         // a name the listing lists itself
+    {"\xd1" "and\xfa.JPG", "\xd1" "and\xfa.txt"},        // names that are not ASCII on disk
+};
+core::Text journal_rename(const core::Text& old_name) { return kJournalRenames.at(old_name); }
+
+std::string inode_of(const std::string& name_on_disk) {
+    struct stat st;
+    return lstat(name_on_disk.c_str(), &st) == 0 ? std::to_string(st.st_ino) : std::string();
+}
+
+// The journal tells each file by its own inode, under its old name and under a new name taken
+// before the run, however it finds them: by the listing's order (hidden entries and directories
+// among the matches are passed over), by name, or on disk.
+TEST_F(InTempDir, JournalTellsEachFileByItsOwnInode) {
+    ASSERT_EQ(setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1), 0);
+    for (const char* name : {"FIRST.JPG", "SECOND.JPG", "THIRD.JPG", "FOURTH.JPG", "FIFTH.JPG", "\xc3\x91" "and\xc3\xba.JPG",
+                             ".HIDDEN.JPG", "short.txt", "a name of more than twelve.txt", "\xc3\x91" "and\xc3\xba.txt"})
+        make(name, name);
+    fs::create_directory("FOLDER.JPG");
+    Value names = core::new_list(static_cast<std::size_t>(files::ADIR("*.JPG")));
+    const int count = files::ADIR("*.JPG", &names);
+    ASSERT_EQ(count, 6);
+    ASSERT_TRUE(files::journal_renames(names.list(), static_cast<std::size_t>(count), journal_rename));
+
+    const auto journal = files::parse_journal(*files::read_journal_file(files::journal_path(fs::canonical("."))));
+    ASSERT_TRUE(journal);
+    ASSERT_EQ(journal->entries.size(), 6u);
+    for (const files::JournalEntry& entry : journal->entries) {
+        EXPECT_EQ(entry.identity, inode_of(files::encode_name(entry.old_name))) << entry.old_name;
+        EXPECT_EQ(entry.identity_at_new_name, inode_of(files::encode_name(entry.new_name))) << entry.new_name;
+    }
+    unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(InTempDir, RenameSucceedsAndClearsErrorCode) {
