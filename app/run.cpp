@@ -4,7 +4,7 @@
 
 #include "app/new_name.h"
 #include "app/undo.h"
-#include "console/print.h"
+#include "console/screen/print.h"
 #include "core/machine.h"
 #include "files/listing.h"
 #include "files/rename.h"
@@ -57,7 +57,7 @@ Value MAIN(const core::List& /*arguments*/) {
         at(60); operations(2); call(); QOUT({ATUAL});
         at(61); operations(2); call(); QQOUT({" -> "});
         at(62); operations(2); call(); QQOUT({NOVO});
-        console::show_printed();  // the announcing line is on the screen before the rename
+        console::send_printed();  // the announcing line is on the screen before the rename
         at(64); operations(3); call(); FRENAME(ATUAL, NOVO);
         at(57); operations(4); N = N.number() + 1;
     }

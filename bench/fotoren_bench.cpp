@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "console/writer.h"
+#include "console/screen/writer.h"
 #include "pictures.h"
 #include "pty_run.h"
 #include "wine_figures.h"
@@ -169,8 +169,8 @@ public:
     void move_cursor(console::Point) override {}
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override {}
-    int read_key(console::Point&) override { return 0; }
-    void flush() override { ++writes; }
+    console::KeyEvent read_key() override { return {}; }
+    void send() override { ++writes; }
     void release() override {}
 
 private:
@@ -190,7 +190,7 @@ void writer_at_bottom(int rows, int lines) {
         writer.write("FOTOS_12_345678.JPG", console::Writer::ControlBytes::shown);
         writer.write(" -> ", console::Writer::ControlBytes::shown);
         writer.write("12345678.JPG", console::Writer::ControlBytes::shown);
-        writer.show();
+        writer.send();
     }
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / lines;

@@ -14,7 +14,8 @@
 // A combination without a code here gives 0, which stands for "no key".
 //
 // The named keys are data: one line each below, and one row in each platform's table of what
-// arrives for it (key_decoder.cpp for a terminal, console_input.cpp for the Windows console).
+// arrives for it (terminal/terminal_key_decoder.cpp for a terminal,
+// windows/console_key_decoder.cpp for the Windows console).
 #pragma once
 
 namespace console::key {

@@ -6,7 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "console/terminal_hand_back.h"
+#include "console/terminal/terminal_hand_back_linux.h"
 #include "frame/break_sources.h"
 #include "frame/default_action_linux.h"
 #include "frame/keyboard.h"

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "console/win32_input_wait.h"
+#include "console/windows/console_input_wait_win32.h"
 #include "frame/break_sources.h"
 #include "frame/console_control_win32.h"
 #include "frame/keyboard.h"

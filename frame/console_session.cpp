@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "console/print.h"
+#include "console/screen/print.h"
 #include "core/unrecoverable.h"
 
 namespace frame {

@@ -2,13 +2,13 @@
 // operations reach it through here.
 #pragma once
 
-#include "console/writer.h"
+#include "console/screen/writer.h"
 
 namespace frame {
 
 // Takes the console over; an unrecoverable error 10001 when no console can be had.
 void start_console_writer();
-// Final refresh and the console handed back; safe to call when nothing is held.
+// A last send and the console handed back; safe to call when nothing is held.
 void release_console_writer();
 // The writer while started, otherwise null.
 console::Writer* active_writer();

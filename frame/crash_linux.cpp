@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "console/terminal_hand_back.h"
+#include "console/terminal/terminal_hand_back_linux.h"
 #include "core/posix_write.h"
 #include "frame/crash_dump_linux.h"
 #include "frame/default_action_linux.h"

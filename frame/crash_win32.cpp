@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/device.h"
-#include "console/win32_hand_back.h"
+#include "console/screen/device.h"
+#include "console/windows/console_hand_back_win32.h"
 #include "frame/crash_dump.h"
 #include "frame/fatal.h"
 #include "frame/fatal_report.h"

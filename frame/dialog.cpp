@@ -34,14 +34,14 @@ public:
     void show(int current) {
         current_ = current;
         lay_out();
-        writer_.show();
+        writer_.send();
     }
 
     // Only the button row changes, so only it is sent again.
     void highlight(int current) {
         current_ = current;
         if (drawn_) put_buttons();
-        writer_.show();
+        writer_.send();
     }
 
     bool screen_form() const { return screen_form_; }
@@ -52,7 +52,7 @@ public:
     void close() {
         writer_.set_overlay(nullptr);
         take_away();
-        writer_.show();
+        writer_.send();
     }
 
     // The cells, cursor and cursor style as they were before the box.
@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    // The whole box in one batch, so it reaches the console in one refresh.
+    // The whole box in one batch, so it reaches the console in one send.
     void draw(const DialogLayout& layout) {
         area_ = console::Rect{layout.top, layout.left, layout.bottom, layout.right};
         row_ = ButtonRow{};
@@ -144,10 +144,10 @@ int wait_for_choice(console::Writer& writer, Box& box) {
     int current = 1;
     box.show(current);
     for (;;) {
-        int key = wait_key();
+        const console::KeyEvent event = wait_key();
         // A quit request ends the box with its current button, whatever key came along.
-        if (core::machine().quit_requested) key = 0;
-        const console::Point mouse = mouse_position();
+        const int key = core::machine().quit_requested ? 0 : event.code;
+        const console::Point mouse = event.mouse.value_or(console::Point{});
         const DialogKeyOutcome outcome = box.screen_form()
                                              ? screen_form_key(key, current, box.button_row(), {mouse.row, mouse.col})
                                              : text_form_key(key, box.buttons());

@@ -1,6 +1,6 @@
 #include "frame/error_stream.h"
 
-#include "console/device.h"
+#include "console/screen/device.h"
 #include "frame/console_session.h"
 
 namespace frame {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <exception>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 #include "core/machine.h"
 #include "core/text_buffer.h"
 #include "core/unrecoverable.h"
@@ -76,7 +76,7 @@ void report_and_exit(unsigned long code, const char* text, std::string_view firs
     // Memory ran out anywhere: in the writer's own work, or before the writer was complete.
     if (code == kOutOfMemory) exit_at_once();
 
-    // The writer's last refresh neither takes a new size nor asks the console anything.
+    // The writer's last send neither takes a new size nor asks the console anything.
     if (console::Writer* writer = active_writer()) writer->stop_resynchronising();
     release_console_writer();
     // A report held up by its stream (a full pipe nobody reads) can be broken off: with status 1.

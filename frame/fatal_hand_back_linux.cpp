@@ -1,4 +1,4 @@
-#include "console/terminal_hand_back.h"
+#include "console/terminal/terminal_hand_back_linux.h"
 #include "frame/fatal_hand_back.h"
 
 namespace frame {

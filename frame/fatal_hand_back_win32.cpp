@@ -1,4 +1,4 @@
-#include "console/win32_hand_back.h"
+#include "console/windows/console_hand_back_win32.h"
 #include "frame/fatal_hand_back.h"
 
 namespace frame {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/print.h"
+#include "console/screen/print.h"
 #include "core/machine.h"
 #include "frame/dialog.h"
 #include "frame/error_stream.h"

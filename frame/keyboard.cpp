@@ -18,7 +18,6 @@ constexpr std::size_t kCancelLineCapacity = 140;
 // Set by a signal handler or the console's control thread, cleared by the key reader.
 volatile std::sig_atomic_t break_flag = 0;
 TypeAhead type_ahead;
-console::Point last_mouse;
 
 // The cancel report, then the quit request; the exit status stays as it is.
 void cancel() {
@@ -38,12 +37,12 @@ void cancel() {
 // the type-ahead buffer.
 void key_poll() {
     if (core::machine().quit_requested) return;
-    const int code = read_key();
-    if (code == 0) return;
-    if (console::key::cancels(code))
+    const console::KeyEvent key = read_key();
+    if (key.code == 0) return;
+    if (console::key::cancels(key.code))
         cancel();
     else
-        type_ahead.store(code);
+        type_ahead.store(key);
 }
 
 }  // namespace
@@ -60,30 +59,27 @@ void stop_keyboard() {
 
 void set_break_flag() { break_flag = 1; }
 
-int read_key() {
+console::KeyEvent read_key() {
     if (break_flag) {
         break_flag = 0;
-        return console::key::ctrl_break;
+        return {console::key::ctrl_break};
     }
     console::Writer* writer = active_writer();
-    if (!writer) return 0;
-    console::Point mouse{-1, -1};
-    const int code = writer->read_key(mouse);
-    if (mouse.row >= 0) last_mouse = mouse;
-    return code;
+    if (!writer) return {};
+    return writer->read_key();
 }
 
-int wait_key() {
+console::KeyEvent wait_key() {
     // Whatever was written goes out before anybody waits on it.
-    if (console::Writer* writer = active_writer()) writer->show();
+    if (console::Writer* writer = active_writer()) writer->send();
     for (;;) {
-        const int code = read_key();
-        if (console::key::cancels(code))
+        const console::KeyEvent key = read_key();
+        if (console::key::cancels(key.code))
             cancel();
-        else if (code != 0)
-            type_ahead.store(code);
-        if (std::optional<int> typed = type_ahead.take()) return *typed;
-        if (core::machine().quit_requested) return 0;
+        else if (key.code != 0)
+            type_ahead.store(key);
+        if (std::optional<console::KeyEvent> typed = type_ahead.take()) return *typed;
+        if (core::machine().quit_requested) return {};
         // Input that gave no key (a middle click, a focus report) is followed by more at once:
         // only a console with nothing waiting is waited on.
         if (!input_waiting()) pause_between_key_reads();
@@ -94,7 +90,5 @@ bool input_waiting() {
     console::Writer* writer = active_writer();
     return writer && writer->input_waiting();
 }
-
-console::Point mouse_position() { return last_mouse; }
 
 }  // namespace frame

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 
 namespace frame {
 
@@ -17,18 +17,15 @@ void stop_keyboard();
 // Async-signal-safe: what Ctrl+Break does. The next key read reports it as 256.
 void set_break_flag();
 
-// One key code: 256 when the break flag was set (it is cleared), otherwise the console's next
-// key, 0 when there is none.
-int read_key();
+// One key: 256 when the break flag was set (it is cleared), otherwise the console's next key,
+// code 0 when there is none. A mouse event comes with its position in the screen model.
+console::KeyEvent read_key();
 
-// The next key code, waiting for one: keys typed earlier come first, in order; 0 once the quit
+// The next key, waiting for one: keys typed earlier come first, in order; code 0 once the quit
 // request is present.
-int wait_key();
+console::KeyEvent wait_key();
 
 // Whether the console holds input not read yet.
 bool input_waiting();
-
-// Where the last mouse event was, in the screen model's coordinates.
-console::Point mouse_position();
 
 }  // namespace frame

@@ -4,19 +4,19 @@
 
 namespace frame {
 
-void TypeAhead::store(int code) {
+void TypeAhead::store(console::KeyEvent key) {
     const bool empty = read_ == write_;
-    if (code == console::key::mouse_moved && last_stored_ == console::key::mouse_moved && !empty) return;
-    slots_[write_] = code;
-    last_stored_ = code;
+    if (key.code == console::key::mouse_moved && last_stored_ == console::key::mouse_moved && !empty) return;
+    slots_[write_] = key;
+    last_stored_ = key.code;
     if (after(write_) != read_) write_ = after(write_);
 }
 
-std::optional<int> TypeAhead::take() {
+std::optional<console::KeyEvent> TypeAhead::take() {
     if (read_ == write_) return std::nullopt;
-    const int code = slots_[read_];
+    const console::KeyEvent key = slots_[read_];
     read_ = after(read_);
-    return code;
+    return key;
 }
 
 }  // namespace frame

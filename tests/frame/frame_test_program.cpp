@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/print.h"
+#include "console/screen/print.h"
 #include "core/unrecoverable.h"
 #include "frame/startup.h"
 #include "programs/missing_variable.h"
@@ -88,7 +88,7 @@ core::Value print_and_wait(const core::List&) {
     core::Activation routine("MAIN", kModule);
     routine.at(9);
     console::QOUT({"ready"});
-    console::show_printed();
+    console::send_printed();
     for (;;) pause();
 }
 
@@ -113,7 +113,7 @@ core::Value fail_in_a_resized_window(std::uint16_t statement, unsigned long code
     core::Activation routine("MAIN", kModule);
     routine.at(statement);
     console::QOUT({"ready"});
-    console::show_printed();
+    console::send_printed();
     const winsize larger{40, 100, 0, 0};
     ioctl(STDIN_FILENO, TIOCSWINSZ, &larger);  // its window-change signal comes before the call returns
     refuse_every_allocation = true;
@@ -156,7 +156,7 @@ core::Value print_after_go(const core::List&) {
     core::Activation routine("MAIN", kModule);
     routine.at(13);
     console::QOUT({"ready"});
-    console::show_printed();
+    console::send_printed();
     while (access("go", F_OK) != 0) usleep(10000);
     console::QOUT({std::string(100, 'x')});
     return core::Empty{};

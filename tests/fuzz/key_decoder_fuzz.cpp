@@ -15,30 +15,31 @@
 #include <vector>
 
 #include "console/key_codes.h"
-#include "console/key_decoder.h"
+#include "console/terminal/terminal_key_decoder.h"
 
 #include "fuzz_target.h"
 
 namespace {
 
-using console::KeyDecoder;
+using console::TerminalKeyDecoder;
+using console::KeyEvent;
 using console::Point;
 
 struct Outcome {
     std::vector<int> codes;
-    std::vector<Point> mouse;  // the mouse position after each code
+    std::vector<std::optional<Point>> mouse;  // the mouse position of each code
     std::size_t decided_at_pause = 0;  // where the codes given only once the input went quiet begin
     std::vector<Point> reports;
     int queries_left = 0;
     bool operator==(const Outcome&) const = default;
 };
 
-void take(KeyDecoder& decoder, Outcome& outcome, KeyDecoder::Input input) {
-    while (std::optional<int> code = decoder.next(input)) {
+void take(TerminalKeyDecoder& decoder, Outcome& outcome, TerminalKeyDecoder::Input input) {
+    while (std::optional<KeyEvent> key = decoder.next(input)) {
         // Function keys count down to -47; mouse codes end at 1015.
-        if (*code < -47 || *code > 1015) std::abort();
-        outcome.codes.push_back(*code);
-        outcome.mouse.push_back(decoder.mouse_position());
+        if (key->code < -47 || key->code > 1015) std::abort();
+        outcome.codes.push_back(key->code);
+        outcome.mouse.push_back(key->mouse);
     }
     if (std::optional<Point> report = decoder.take_cursor_report()) outcome.reports.push_back(*report);
 }
@@ -46,20 +47,20 @@ void take(KeyDecoder& decoder, Outcome& outcome, KeyDecoder::Input input) {
 // How the keys are taken out between reads.
 enum class Taking { after_each_read, at_the_end };
 
-Outcome decode(std::string_view bytes, int queries, const std::optional<KeyDecoder::HighBytes>& high_bytes,
+Outcome decode(std::string_view bytes, int queries, const std::optional<TerminalKeyDecoder::HighBytes>& high_bytes,
                std::size_t piece, Taking taking) {
-    KeyDecoder decoder(high_bytes);
+    TerminalKeyDecoder decoder(high_bytes);
     for (int i = 0; i < queries; ++i) decoder.query_sent();
     Outcome outcome;
     while (!bytes.empty()) {
         const std::size_t length = piece == 0 ? bytes.size() : std::min(piece, bytes.size());
         decoder.feed(bytes.substr(0, length));
         bytes.remove_prefix(length);
-        if (taking == Taking::after_each_read) take(decoder, outcome, KeyDecoder::Input::arriving);
+        if (taking == Taking::after_each_read) take(decoder, outcome, TerminalKeyDecoder::Input::arriving);
     }
-    take(decoder, outcome, KeyDecoder::Input::arriving);
+    take(decoder, outcome, TerminalKeyDecoder::Input::arriving);
     outcome.decided_at_pause = outcome.codes.size();
-    take(decoder, outcome, KeyDecoder::Input::quiet);
+    take(decoder, outcome, TerminalKeyDecoder::Input::quiet);
     if (decoder.partial()) std::abort();  // a pause decides everything
     outcome.queries_left = decoder.queries_outstanding();
     return outcome;
@@ -69,7 +70,7 @@ Outcome decode(std::string_view bytes, int queries, const std::optional<KeyDecod
 // up to the limit as they came, then the newest held replaced by each later key until a
 // cancelling one is held newest; the keys decided at the pause come after, never held back.
 Outcome held_back(const Outcome& taken) {
-    constexpr std::size_t kMost = KeyDecoder::kMostKeysHeld;
+    constexpr std::size_t kMost = TerminalKeyDecoder::kMostKeysHeld;
     const std::size_t arriving = taken.decided_at_pause;
     if (arriving <= kMost) return taken;
     Outcome held = taken;
@@ -92,8 +93,8 @@ bool same_keys(const Outcome& a, const Outcome& b, std::size_t mouse_compared) {
                       b.mouse.begin());
 }
 
-KeyDecoder::HighBytes latin1() {
-    KeyDecoder::HighBytes table{};
+TerminalKeyDecoder::HighBytes latin1() {
+    TerminalKeyDecoder::HighBytes table{};
     for (unsigned byte = 0xA0; byte <= 0xFF; ++byte) table[byte - 0x80] = static_cast<char16_t>(byte);
     return table;
 }
@@ -103,8 +104,8 @@ KeyDecoder::HighBytes latin1() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const int queries = data[0] & 3;
-    const std::optional<KeyDecoder::HighBytes> high_bytes =
-        (data[0] & 4) ? std::optional<KeyDecoder::HighBytes>(latin1()) : std::nullopt;
+    const std::optional<TerminalKeyDecoder::HighBytes> high_bytes =
+        (data[0] & 4) ? std::optional<TerminalKeyDecoder::HighBytes>(latin1()) : std::nullopt;
     const std::size_t piece = data[1] % 8 + 1;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
     const Outcome whole = decode(bytes, queries, high_bytes, 0, Taking::at_the_end);
@@ -113,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Taken read by read, nothing is held back; the whole input then lost only what the
     // limit drops, and never a cancel.
     const Outcome taken = decode(bytes, queries, high_bytes, piece, Taking::after_each_read);
-    const bool anything_held_back = taken.decided_at_pause > KeyDecoder::kMostKeysHeld;
-    const std::size_t mouse_compared = anything_held_back ? KeyDecoder::kMostKeysHeld - 1 : taken.mouse.size();
+    const bool anything_held_back = taken.decided_at_pause > TerminalKeyDecoder::kMostKeysHeld;
+    const std::size_t mouse_compared = anything_held_back ? TerminalKeyDecoder::kMostKeysHeld - 1 : taken.mouse.size();
     if (!same_keys(whole, held_back(taken), mouse_compared)) std::abort();
     return 0;
 }

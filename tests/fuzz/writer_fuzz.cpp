@@ -11,13 +11,14 @@
 #include <optional>
 #include <string_view>
 
-#include "console/device.h"
-#include "console/writer.h"
+#include "console/screen/device.h"
+#include "console/screen/writer.h"
 
 #include "fuzz_target.h"
 
 namespace {
 
+using console::KeyEvent;
 using console::Point;
 
 // A device that checks every call against its current size.
@@ -54,8 +55,8 @@ public:
     }
     void set_cursor_shape(console::CursorShape) override {}
     void beep() override {}
-    void flush() override {}
-    int read_key(Point&) override { return 0; }
+    void send() override {}
+    KeyEvent read_key() override { return {}; }
     bool resized() override {
         if (!next_size_) return false;
         rows_ = next_size_->row;
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (operation % 4) {
             case 0: writer.write(in.bytes(static_cast<std::size_t>(operation / 4))); break;
             case 1: writer.write(in.bytes(static_cast<std::size_t>(operation / 4)), console::Writer::ControlBytes::shown); break;
-            case 2: writer.show(); break;
+            case 2: writer.send(); break;
             case 3: {
                 const int new_rows = small_size(in, 9);
                 device->resize_later(new_rows, small_size(in, 13));

@@ -3,7 +3,7 @@
 // the read looks again while the answer is Retry.
 #pragma once
 
-#include "console/print.h"
+#include "console/screen/print.h"
 #include "core/fault.h"
 #include "core/machine.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/console_input.h"
+#include "console/windows/console_key_decoder.h"
 
 namespace test_events {
 

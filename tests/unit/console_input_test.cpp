@@ -1,4 +1,4 @@
-#include "console/console_input.h"
+#include "console/windows/console_key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -97,13 +97,13 @@ TEST(ConsoleInput, MouseEventsGiveCodesByTheButtonThatChanged) {
     }
 }
 
-std::vector<int> codes_until_empty(console::ConsoleInputQueue& queue) {
+std::vector<int> codes_until_empty(console::ConsoleKeyDecoder& queue) {
     std::vector<int> codes;
-    while (!queue.empty()) codes.push_back(queue.next(false));
+    while (!queue.empty()) codes.push_back(queue.next(false).code);
     return codes;
 }
 
-TEST(ConsoleInputQueue, HandsOutEventsInOrderAndKeyEventsRepeatTimes) {
+TEST(ConsoleKeyDecoder, HandsOutEventsInOrderAndKeyEventsRepeatTimes) {
     ConsoleEvent a = key_down('A', u'a');
     a.repeat = 3;
     ConsoleEvent b = key_down('B', u'b');
@@ -117,35 +117,34 @@ TEST(ConsoleInputQueue, HandsOutEventsInOrderAndKeyEventsRepeatTimes) {
     const ConsoleEvent first[] = {a, focus, key_up('A', u'a')};
     const ConsoleEvent second[] = {b, menu, resized, key_down(kReturn, u'\r')};
 
-    console::ConsoleInputQueue queue;
-    EXPECT_EQ(queue.next(false), 0);
+    console::ConsoleKeyDecoder queue;
+    EXPECT_EQ(queue.next(false).code, 0);
     queue.add(first);
     queue.add(second);
     EXPECT_EQ(codes_until_empty(queue), (std::vector<int>{'a', 'a', 'a', 0, 0, 'b', 0, 0, key::enter}));
-    EXPECT_EQ(queue.next(false), 0);
+    EXPECT_EQ(queue.next(false).code, 0);
 }
 
-TEST(ConsoleInputQueue, BreakComesFirstAndTheQueuedEventIsKept) {
+TEST(ConsoleKeyDecoder, BreakComesFirstAndTheQueuedEventIsKept) {
     ConsoleEvent a = key_down('A', u'a');
     a.repeat = 3;
     const ConsoleEvent events[] = {a, key_down('C', u'c', ck::left_alt)};
-    console::ConsoleInputQueue queue;
-    EXPECT_EQ(queue.next(true), key::ctrl_break);  // nothing queued
+    console::ConsoleKeyDecoder queue;
+    EXPECT_EQ(queue.next(true).code, key::ctrl_break);  // nothing queued
     queue.add(events);
-    EXPECT_EQ(queue.next(true), key::ctrl_break);
-    EXPECT_EQ(queue.next(false), 'a');
-    EXPECT_EQ(queue.next(true), key::ctrl_break);
+    EXPECT_EQ(queue.next(true).code, key::ctrl_break);
+    EXPECT_EQ(queue.next(false).code, 'a');
+    EXPECT_EQ(queue.next(true).code, key::ctrl_break);
     EXPECT_EQ(codes_until_empty(queue), (std::vector<int>{'a', 'a', key::alt_c}));
 }
 
-TEST(ConsoleInputQueue, RecordsThePositionOfTheMouseEventHandedOut) {
-    const ConsoleEvent events[] = {mouse({4, 12}, me::left_button), mouse({6, 1}, 0, me::moved)};
-    console::ConsoleInputQueue queue;
+TEST(ConsoleKeyDecoder, EachMouseKeyCarriesItsOwnPosition) {
+    const ConsoleEvent events[] = {mouse({4, 12}, me::left_button), mouse({6, 1}, 0, me::moved), key_down('A', u'a')};
+    console::ConsoleKeyDecoder queue;
     queue.add(events);
-    EXPECT_EQ(queue.next(false), key::left_pressed);
-    EXPECT_EQ(queue.mouse_position(), (Point{4, 12}));
-    EXPECT_EQ(queue.next(false), key::mouse_moved);
-    EXPECT_EQ(queue.mouse_position(), (Point{6, 1}));
+    EXPECT_EQ(queue.next(false), (console::KeyEvent{key::left_pressed, Point{4, 12}}));
+    EXPECT_EQ(queue.next(false), (console::KeyEvent{key::mouse_moved, Point{6, 1}}));
+    EXPECT_EQ(queue.next(false), (console::KeyEvent{'a'}));
 }
 
 }  // namespace

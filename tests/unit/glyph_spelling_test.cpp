@@ -1,10 +1,10 @@
 // Glyphs as a terminal is sent them under the locale's character set.
-#include "console/glyph_spelling.h"
+#include "console/terminal/glyph_spelling.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "console/locale_spelling_linux.h"
+#include "console/terminal/locale_spelling_linux.h"
 #include "text/charset.h"
 
 namespace {

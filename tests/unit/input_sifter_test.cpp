@@ -1,6 +1,6 @@
 // The input a hand-back finds: mouse reports of every encoding and the cursor reports still owed
 // are taken out; keys, whatever they look like, are kept in order for the shell.
-#include "console/input_sifter.h"
+#include "console/terminal/input_sifter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "console/terminal/terminal_key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +11,38 @@
 namespace {
 
 using namespace std::string_literals;
-using console::KeyDecoder;
+using console::TerminalKeyDecoder;
+using console::KeyEvent;
 using console::Point;
 namespace key = console::key;
 namespace named = console::key::named;
 
 #define ESC "\x1b"
 
-std::vector<int> drain(KeyDecoder& decoder, KeyDecoder::Input input = KeyDecoder::Input::arriving) {
+std::vector<int> drain(TerminalKeyDecoder& decoder, TerminalKeyDecoder::Input input = TerminalKeyDecoder::Input::arriving) {
     std::vector<int> codes;
-    while (std::optional<int> code = decoder.next(input)) codes.push_back(*code);
+    while (std::optional<KeyEvent> key = decoder.next(input)) codes.push_back(key->code);
     return codes;
+}
+
+// The code of the next key; nothing when none is complete.
+std::optional<int> next_code(TerminalKeyDecoder& decoder,
+                             TerminalKeyDecoder::Input input = TerminalKeyDecoder::Input::arriving) {
+    const std::optional<KeyEvent> key = decoder.next(input);
+    return key ? std::optional<int>(key->code) : std::nullopt;
 }
 
 // Feeds the pieces one after another, taking the keys after each; with `quiet`, the input then
 // goes quiet and the rest is taken too.
 std::vector<int> decode_pieces(const std::vector<std::string>& pieces, bool quiet) {
-    KeyDecoder decoder;
+    TerminalKeyDecoder decoder;
     std::vector<int> codes;
     for (const std::string& piece : pieces) {
         decoder.feed(piece);
         for (int code : drain(decoder)) codes.push_back(code);
     }
     if (quiet)
-        for (int code : drain(decoder, KeyDecoder::Input::quiet)) codes.push_back(code);
+        for (int code : drain(decoder, TerminalKeyDecoder::Input::quiet)) codes.push_back(code);
     return codes;
 }
 
@@ -96,18 +104,18 @@ const Case kCases[] = {
     {ESC "[" + std::string(300, '5'), {0}, true},
 };
 
-TEST(KeyDecoder, DecodesTerminalInput) {
+TEST(TerminalKeyDecoder, DecodesTerminalInput) {
     for (const Case& c : kCases) EXPECT_EQ(decode_pieces({c.bytes}, c.quiet), c.codes) << testing::PrintToString(c.bytes);
 }
 
-TEST(KeyDecoder, SameKeysWhereverTheInputIsSplitInTwo) {
+TEST(TerminalKeyDecoder, SameKeysWhereverTheInputIsSplitInTwo) {
     for (const Case& c : kCases)
         for (std::size_t at = 1; at < c.bytes.size(); ++at)
             EXPECT_EQ(decode_pieces({c.bytes.substr(0, at), c.bytes.substr(at)}, c.quiet), c.codes)
                 << testing::PrintToString(c.bytes) << " split at " << at;
 }
 
-TEST(KeyDecoder, SameKeysFedByteByByte) {
+TEST(TerminalKeyDecoder, SameKeysFedByteByByte) {
     for (const Case& c : kCases) {
         std::vector<std::string> bytes;
         for (char b : c.bytes) bytes.emplace_back(1, b);
@@ -117,10 +125,10 @@ TEST(KeyDecoder, SameKeysFedByteByByte) {
 
 // A sequence that never ends, fed as a terminal delivers it, costs time in proportion to its
 // length; the key after it comes through.
-TEST(KeyDecoder, EndlessSequenceIsSkippedInLinearTime) {
+TEST(TerminalKeyDecoder, EndlessSequenceIsSkippedInLinearTime) {
     const std::string parameters(256, ';');
     for (const std::size_t piece : {std::size_t{1}, std::size_t{256}}) {
-        KeyDecoder decoder;
+        TerminalKeyDecoder decoder;
         const auto start = std::chrono::steady_clock::now();
         decoder.feed(ESC "[");
         for (std::size_t fed = 0; fed < (std::size_t{16} << 20); fed += piece)
@@ -132,11 +140,11 @@ TEST(KeyDecoder, EndlessSequenceIsSkippedInLinearTime) {
 }
 
 // After a pause the rest of an overlong sequence is over: the next parameter byte is a key.
-TEST(KeyDecoder, PauseEndsTheSkippingOfAnOverlongSequence) {
-    KeyDecoder decoder;
+TEST(TerminalKeyDecoder, PauseEndsTheSkippingOfAnOverlongSequence) {
+    TerminalKeyDecoder decoder;
     decoder.feed(ESC "[" + std::string(300, '1'));
     EXPECT_TRUE(decoder.partial());
-    EXPECT_EQ(drain(decoder, KeyDecoder::Input::quiet), (std::vector<int>{0}));
+    EXPECT_EQ(drain(decoder, TerminalKeyDecoder::Input::quiet), (std::vector<int>{0}));
     EXPECT_FALSE(decoder.partial());
     decoder.feed("1");
     EXPECT_EQ(drain(decoder), (std::vector<int>{'1'}));
@@ -150,7 +158,7 @@ struct FloodCase {
     int newest;               // the newest key held
 };
 
-TEST(KeyDecoder, HoldsABoundedNumberOfKeysAndNeverDropsACancel) {
+TEST(TerminalKeyDecoder, HoldsABoundedNumberOfKeysAndNeverDropsACancel) {
     const FloodCase cases[] = {
         {"the latest key replaces the newest", "\r", key::enter},
         {"Alt+C with keys after it", ESC "c" + std::string(100, 'a'), key::alt_c},
@@ -158,21 +166,21 @@ TEST(KeyDecoder, HoldsABoundedNumberOfKeysAndNeverDropsACancel) {
         {"the first of two cancels", "\x1c" ESC "c" "a", key::ctrl_break},
     };
     for (const FloodCase& c : cases) {
-        KeyDecoder decoder;
-        decoder.feed(std::string(KeyDecoder::kMostKeysHeld + 5000, 'a') + c.after_flood);
+        TerminalKeyDecoder decoder;
+        decoder.feed(std::string(TerminalKeyDecoder::kMostKeysHeld + 5000, 'a') + c.after_flood);
         std::vector<int> codes = drain(decoder);
-        ASSERT_EQ(codes.size(), KeyDecoder::kMostKeysHeld) << c.label;
+        ASSERT_EQ(codes.size(), TerminalKeyDecoder::kMostKeysHeld) << c.label;
         EXPECT_EQ(codes.back(), c.newest) << c.label;
         EXPECT_EQ(codes[codes.size() - 2], 'a') << c.label;
     }
 }
 
-TEST(KeyDecoder, QuietDecidesOnlyWhenNoCompleteKeyIsWaiting) {
-    KeyDecoder decoder;
+TEST(TerminalKeyDecoder, QuietDecidesOnlyWhenNoCompleteKeyIsWaiting) {
+    TerminalKeyDecoder decoder;
     decoder.feed("a" ESC);
-    EXPECT_EQ(decoder.next(KeyDecoder::Input::quiet), 'a');
-    EXPECT_EQ(decoder.next(), std::nullopt);
-    EXPECT_EQ(decoder.next(KeyDecoder::Input::quiet), key::esc);
+    EXPECT_EQ(next_code(decoder, TerminalKeyDecoder::Input::quiet), 'a');
+    EXPECT_EQ(next_code(decoder), std::nullopt);
+    EXPECT_EQ(next_code(decoder, TerminalKeyDecoder::Input::quiet), key::esc);
     // Once decided, the ESC is gone: what comes next starts afresh.
     decoder.feed("[A");
     EXPECT_EQ(drain(decoder), (std::vector<int>{'[', 'A'}));
@@ -184,7 +192,7 @@ struct MouseCase {
     Point position;
 };
 
-TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
+TEST(TerminalKeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
     const MouseCase cases[] = {
         {ESC "[<0;10;5M", key::left_pressed, {4, 9}},
         {ESC "[<0;10;5m", key::left_button.released, {4, 9}},
@@ -213,53 +221,53 @@ TEST(KeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
         {ESC "[96;300;24M", key::wheel_forward, {23, 299}},
     };
     for (const MouseCase& c : cases) {
-        KeyDecoder decoder;
+        TerminalKeyDecoder decoder;
         decoder.feed(c.report);
-        EXPECT_EQ(decoder.next(), c.code) << testing::PrintToString(c.report);
-        EXPECT_EQ(decoder.mouse_position(), c.position) << testing::PrintToString(c.report);
-        EXPECT_EQ(decoder.next(), std::nullopt);
+        EXPECT_EQ(decoder.next(), (KeyEvent{c.code, c.position})) << testing::PrintToString(c.report);
+        EXPECT_EQ(next_code(decoder), std::nullopt);
     }
 }
 
-TEST(KeyDecoder, MalformedMouseReportGivesZeroAndKeepsThePosition) {
+TEST(TerminalKeyDecoder, MalformedMouseReportGivesZeroWithoutAPosition) {
     const std::string reports[] = {
         ESC "[<0;0;5M", ESC "[<0;5M", ESC "[<;5;5M", ESC "[<-1;5;5M", ESC "[<0;99999999999;5M", ESC "[<0;5;5;5M",
         ESC "[M\x1f!!", ESC "[M  !", ESC "[M ! ", ESC "[31;5;5M", ESC "[32;0;5M", ESC "[32;5;M",
     };
     for (const std::string& report : reports) {
-        KeyDecoder decoder;
+        TerminalKeyDecoder decoder;
         decoder.feed(ESC "[<35;7;8M" + report + "x");
-        EXPECT_EQ(drain(decoder), (std::vector<int>{key::mouse_moved, 0, 'x'})) << testing::PrintToString(report);
-        EXPECT_EQ(decoder.mouse_position(), (Point{7, 6})) << testing::PrintToString(report);
+        std::vector<KeyEvent> keys;
+        while (std::optional<KeyEvent> key = decoder.next()) keys.push_back(*key);
+        EXPECT_EQ(keys, (std::vector<KeyEvent>{{key::mouse_moved, Point{7, 6}}, {0}, {'x'}}))
+            << testing::PrintToString(report);
     }
 }
 
 // The older encodings report a release without its button: it is the last one pressed.
-TEST(KeyDecoder, OlderMouseReleaseIsThatOfTheButtonPressedLast) {
-    KeyDecoder decoder;
+TEST(TerminalKeyDecoder, OlderMouseReleaseIsThatOfTheButtonPressedLast) {
+    TerminalKeyDecoder decoder;
     decoder.feed(ESC "[M !!" ESC "[M#!!" ESC "[34;1;1M" ESC "[35;1;1M" ESC "[M#!!" ESC "[<0;1;1M" ESC "[M#!!");
     EXPECT_EQ(drain(decoder), (std::vector<int>{key::left_pressed, key::left_button.released, key::right_button.pressed,
                                                 key::right_button.released, 0, key::left_pressed, key::left_button.released}));
 }
 
-TEST(KeyDecoder, MousePositionIsThatOfTheKeyHandedOut) {
-    KeyDecoder decoder;
-    decoder.feed(ESC "[<0;3;2M" ESC "[<32;9;9M");
-    EXPECT_EQ(decoder.next(), key::left_pressed);
-    EXPECT_EQ(decoder.mouse_position(), (Point{1, 2}));
-    EXPECT_EQ(decoder.next(), key::mouse_moved);
-    EXPECT_EQ(decoder.mouse_position(), (Point{8, 8}));
+TEST(TerminalKeyDecoder, EachMouseKeyCarriesItsOwnPosition) {
+    TerminalKeyDecoder decoder;
+    decoder.feed(ESC "[<0;3;2M" ESC "[<32;9;9M" "a");
+    EXPECT_EQ(decoder.next(), (KeyEvent{key::left_pressed, Point{1, 2}}));
+    EXPECT_EQ(decoder.next(), (KeyEvent{key::mouse_moved, Point{8, 8}}));
+    EXPECT_EQ(decoder.next(), (KeyEvent{'a'}));
 }
 
-TEST(KeyDecoder, CursorReportIsAKeyWhenNoQueryIsOutstanding) {
-    KeyDecoder decoder;
+TEST(TerminalKeyDecoder, CursorReportIsAKeyWhenNoQueryIsOutstanding) {
+    TerminalKeyDecoder decoder;
     decoder.feed(ESC "[1;5R" ESC "[12;40R");
     EXPECT_EQ(drain(decoder), (std::vector<int>{named::f3.ctrl, 0}));
     EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);
 }
 
-TEST(KeyDecoder, CursorReportAnswersTheQueryAndKeysAroundItKeepTheirOrder) {
-    KeyDecoder decoder;
+TEST(TerminalKeyDecoder, CursorReportAnswersTheQueryAndKeysAroundItKeepTheirOrder) {
+    TerminalKeyDecoder decoder;
     decoder.feed("a");
     decoder.query_sent();
     decoder.feed("b" ESC "[1");
@@ -275,8 +283,8 @@ TEST(KeyDecoder, CursorReportAnswersTheQueryAndKeysAroundItKeepTheirOrder) {
     EXPECT_EQ(drain(decoder), (std::vector<int>{named::f3.ctrl}));
 }
 
-TEST(KeyDecoder, ReportOfAnAbandonedQueryIsDropped) {
-    KeyDecoder decoder;
+TEST(TerminalKeyDecoder, ReportOfAnAbandonedQueryIsDropped) {
+    TerminalKeyDecoder decoder;
     decoder.query_sent();  // its caller gave up waiting
     decoder.query_sent();
     decoder.feed(ESC "[1;1R");
@@ -284,15 +292,15 @@ TEST(KeyDecoder, ReportOfAnAbandonedQueryIsDropped) {
     EXPECT_EQ(decoder.take_cursor_report(), std::nullopt);
     decoder.feed(ESC "[5;6R");
     EXPECT_EQ(decoder.take_cursor_report(), (Point{4, 5}));
-    EXPECT_EQ(decoder.next(), std::nullopt);
+    EXPECT_EQ(next_code(decoder), std::nullopt);
 }
 
-TEST(KeyDecoder, CursorReportWithNumbersOutOfRangeIsNoReport) {
+TEST(TerminalKeyDecoder, CursorReportWithNumbersOutOfRangeIsNoReport) {
     const std::string reports[] = {
         ESC "[-2147483648;5R", ESC "[99999999999999999999;5R", ESC "[5;18446744073709551617R", ESC "[0;5R",
     };
     for (const std::string& report : reports) {
-        KeyDecoder decoder;
+        TerminalKeyDecoder decoder;
         decoder.query_sent();
         decoder.feed(report + "x");
         EXPECT_EQ(drain(decoder), (std::vector<int>{0, 'x'})) << testing::PrintToString(report);
@@ -308,15 +316,15 @@ namespace {
 // A single-byte terminal (a Latin-1 locale, say): each byte above 0x7F is one character of
 // its set, turned into its console byte; one the set lacks gives 0.
 TEST(KeyDecoderSingleByte, HighBytesAreCharactersOfTheTerminalsSet) {
-    console::KeyDecoder::HighBytes latin1{};
+    console::TerminalKeyDecoder::HighBytes latin1{};
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) latin1[byte - 0x80] = byte >= 0xA0 ? static_cast<char16_t>(byte) : 0;
-    console::KeyDecoder decoder(latin1);
+    console::TerminalKeyDecoder decoder(latin1);
     decoder.feed("\xE9" "a\x85\x1b" "c");
-    EXPECT_EQ(decoder.next(), 0x82);  // é in the console set
-    EXPECT_EQ(decoder.next(), 'a');
-    EXPECT_EQ(decoder.next(), 0);     // no character of the set
-    EXPECT_EQ(decoder.next(), 302);   // Alt+C as ever
-    EXPECT_EQ(decoder.next(), std::nullopt);
+    EXPECT_EQ(next_code(decoder), 0x82);  // é in the console set
+    EXPECT_EQ(next_code(decoder), 'a');
+    EXPECT_EQ(next_code(decoder), 0);     // no character of the set
+    EXPECT_EQ(next_code(decoder), 302);   // Alt+C as ever
+    EXPECT_EQ(next_code(decoder), std::nullopt);
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "console/console_input.h"
-#include "console/key_decoder.h"
+#include "console/windows/console_key_decoder.h"
+#include "console/terminal/terminal_key_decoder.h"
 #include "console_events.h"
 
 namespace {
 
 using console::ConsoleEvent;
 using console::ConsoleEventKind;
-using console::KeyDecoder;
+using console::TerminalKeyDecoder;
 using console::Point;
 namespace ck = console::control_key;
 using test_events::key_down;
@@ -205,17 +205,15 @@ TEST(Keys, TerminalBytesGiveTheRowsCode) {
     for (const Row& row : kRows) {
         if (row.terminal.empty()) continue;
         for (const std::size_t piece : {row.terminal.size(), std::size_t{1}}) {
-            KeyDecoder decoder;
-            std::vector<int> codes;
+            TerminalKeyDecoder decoder;
+            std::vector<console::KeyEvent> keys;
             for (std::size_t at = 0; at < row.terminal.size(); at += piece) {
                 decoder.feed(row.terminal.substr(at, piece));
-                while (std::optional<int> code = decoder.next()) codes.push_back(*code);
+                while (std::optional<console::KeyEvent> key = decoder.next()) keys.push_back(*key);
             }
-            while (std::optional<int> code = decoder.next(KeyDecoder::Input::quiet)) codes.push_back(*code);
-            EXPECT_EQ(codes, std::vector<int>{row.code}) << row.key << ", in pieces of " << piece;
-            if (is_mouse(row.code)) {
-                EXPECT_EQ(decoder.mouse_position(), (Point{4, 9})) << row.key;
-            }
+            while (std::optional<console::KeyEvent> key = decoder.next(TerminalKeyDecoder::Input::quiet)) keys.push_back(*key);
+            const std::optional<Point> position = is_mouse(row.code) ? std::optional<Point>(Point{4, 9}) : std::nullopt;
+            EXPECT_EQ(keys, (std::vector<console::KeyEvent>{{row.code, position}})) << row.key << ", in pieces of " << piece;
         }
     }
 }

@@ -1,10 +1,10 @@
 // Printing through the writer: what a run prints reaches the console at its sync points, one
 // device write per name.
-#include "console/print.h"
+#include "console/screen/print.h"
 
 #include <gtest/gtest.h>
 
-#include "console/writer.h"
+#include "console/screen/writer.h"
 #include "recording_device.h"
 
 namespace {
@@ -43,7 +43,7 @@ TEST(Printing, EachRenameLineIsOneDeviceWriteAtTheSyncPoint) {
         console::QQOUT({" -> "});
         console::QQOUT({"12" + std::to_string(100000 + i) + ".JPG"});
         EXPECT_EQ(p.device->writes_, 0) << "nothing is sent before the sync point, name " << i;
-        console::show_printed();
+        console::send_printed();
         EXPECT_EQ(p.device->writes_, 1) << "name " << i;
         EXPECT_EQ(p.device->row_text(4), units(name + " -> 12" + std::to_string(100000 + i) + ".JPG", 40));
         EXPECT_EQ(p.device->cursor(), p.writer->cursor());
@@ -61,7 +61,7 @@ TEST(Printing, ListLinesGoOutInAsFewWritesAsTheBoundAllows) {
         console::QQOUT({name});
         printed += 2 + 7 + name.size();
     }
-    console::show_printed();
+    console::send_printed();
     EXPECT_EQ(static_cast<std::size_t>(p.device->writes_), printed / Writer::kPendingBound + 1);
     EXPECT_EQ(p.device->row_text(23), units("-----> FOTOS_12_" + std::to_string(100000 + names - 1) + ".JPG", 80));
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 
 namespace testing_support {
 
@@ -33,8 +33,8 @@ public:
     // What the writer did.
     std::vector<Put> puts_;
     std::vector<console::Point> moves_;
-    int scrolls_ = 0, beeps_ = 0, flushes_ = 0;
-    int writes_ = 0;  // flushes that had something to send: what a real device writes at once
+    int scrolls_ = 0, beeps_ = 0, sends_ = 0;
+    int writes_ = 0;  // sends that had something in them: what a real device writes at once
     int puts_outside_ = 0;  // puts that reached past the device's size
     bool* released_ = nullptr;  // set to true at release; outlives the device
     std::vector<Put>* puts_at_release_ = nullptr;  // gets the puts at release; outlives the device
@@ -48,7 +48,7 @@ public:
     void forget_calls() {
         puts_.clear();
         moves_.clear();
-        scrolls_ = beeps_ = flushes_ = writes_ = 0;
+        scrolls_ = beeps_ = sends_ = writes_ = 0;
     }
     void set_cursor(console::Point p) { cursor_ = p; }
     // The console takes a new size, as when another program changes it: the cells both sizes
@@ -111,10 +111,10 @@ public:
         ++beeps_;
         unsent_ = true;
     }
-    int read_key(console::Point&) override { return 0; }
+    console::KeyEvent read_key() override { return {}; }
     bool resized() override { return std::exchange(resized_, false); }
-    void flush() override {
-        ++flushes_;
+    void send() override {
+        ++sends_;
         if (unsent_) ++writes_;
         unsent_ = false;
     }
@@ -127,7 +127,7 @@ private:
     int rows_, cols_;
     console::Point cursor_;
     bool can_scroll_;
-    bool unsent_ = false;  // calls since the last flush
+    bool unsent_ = false;  // calls since the last send
     bool resized_ = false;
     std::vector<console::DeviceCell> screen_;
 };

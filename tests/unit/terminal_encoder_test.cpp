@@ -1,12 +1,12 @@
 // Device calls in, exact terminal bytes out.
-#include "console/terminal_encoder.h"
+#include "console/terminal/terminal_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "console/vt.h"
+#include "console/terminal/vt.h"
 
 namespace {
 

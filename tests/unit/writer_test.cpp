@@ -1,4 +1,4 @@
-#include "console/writer.h"
+#include "console/screen/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct Fixture {
         return text;
     }
 
-    // After every refresh the device shows exactly what the model holds.
+    // After every send the device shows exactly what the model holds.
     void expect_device_matches_model() const {
         for (int r = 0; r < writer->rows(); ++r)
             for (int c = 0; c < writer->cols(); ++c) {
@@ -162,7 +162,7 @@ TEST(WriterWrite, EmptyTextSendsNothing) {
     EXPECT_TRUE(f.device->moves_.empty());
 }
 
-TEST(WriterRefresh, SendsOnlyTheChangedSpanAndOneCursorMove) {
+TEST(WriterSend, SendsOnlyTheChangedSpanAndOneCursorMove) {
     Fixture f(3, 40, {1, 10});
     f.writer->write("xyz");
     ASSERT_EQ(f.device->puts_.size(), 1u);
@@ -172,7 +172,7 @@ TEST(WriterRefresh, SendsOnlyTheChangedSpanAndOneCursorMove) {
     EXPECT_EQ(f.device->moves_, (std::vector<Point>{{1, 13}}));
 }
 
-TEST(WriterRefresh, UnchangedCellsInsideTheSpanEndsAreNotResent) {
+TEST(WriterSend, UnchangedCellsInsideTheSpanEndsAreNotResent) {
     Fixture f(2, 10);
     f.writer->write("abcdef\r");
     f.device->forget_calls();
@@ -180,7 +180,7 @@ TEST(WriterRefresh, UnchangedCellsInsideTheSpanEndsAreNotResent) {
     EXPECT_TRUE(f.device->puts_.empty());
 }
 
-TEST(WriterRefresh, LongRowWiderThanAChunkComesOutWhole) {
+TEST(WriterSend, LongRowWiderThanAChunkComesOutWhole) {
     Fixture f(2, 1200);
     std::string text(1100, 'q');
     f.writer->write(text);
@@ -273,7 +273,7 @@ struct RingCase {
     int rows, cols;
     bool can_scroll;
     int lines;
-    int show_every;  // deferred sends shown every so many lines; 0: sends not deferred
+    int send_every;  // deferred sends shown every so many lines; 0: sends not deferred
 };
 
 class WriterRing : public testing::TestWithParam<RingCase> {};
@@ -281,7 +281,7 @@ class WriterRing : public testing::TestWithParam<RingCase> {};
 TEST_P(WriterRing, ManyScrollsAtTheBottomKeepModelAndDeviceInStep) {
     const RingCase& c = GetParam();
     Fixture f(c.rows, c.cols, {c.rows - 1, 0}, c.can_scroll);
-    f.writer->set_deferred(c.show_every > 0);
+    f.writer->set_deferred(c.send_every > 0);
 
     // The plain layout: every row ever written, the visible ones last.
     std::vector<std::string> laid_out(static_cast<std::size_t>(c.rows), std::string(static_cast<std::size_t>(c.cols), ' '));
@@ -299,9 +299,9 @@ TEST_P(WriterRing, ManyScrollsAtTheBottomKeepModelAndDeviceInStep) {
             laid_out[static_cast<std::size_t>(at.row)][static_cast<std::size_t>(at.col)] = ch;
             if (++at.col == c.cols) new_row();
         }
-        if (c.show_every > 0 && i % c.show_every == 0) f.writer->show();
+        if (c.send_every > 0 && i % c.send_every == 0) f.writer->send();
     }
-    f.writer->show();
+    f.writer->send();
 
     const int pushed = static_cast<int>(laid_out.size()) - c.rows;
     for (int r = 0; r < c.rows; ++r) EXPECT_EQ(f.model_row(r), laid_out[static_cast<std::size_t>(pushed + r)]) << r;
@@ -333,10 +333,10 @@ struct SyncCase {
 
 TEST(WriterDeferred, WritesReachTheDeviceAtASyncPointOnly) {
     const SyncCase cases[] = {
-        {"show", [](Writer& w) { w.show(); }},
+        {"send", [](Writer& w) { w.send(); }},
         {"stream bracket", [](Writer& w) { w.begin_stream(); }},
-        {"show while a box is batched waits", [](Writer& w) { const Writer::Batch batch(w); w.show(); }, false},
-        {"show once the batch ended", [](Writer& w) { { const Writer::Batch batch(w); w.show(); } w.show(); }},
+        {"send while a box is batched waits", [](Writer& w) { const Writer::Batch batch(w); w.send(); }, false},
+        {"send once the batch ended", [](Writer& w) { { const Writer::Batch batch(w); w.send(); } w.send(); }},
     };
     for (const SyncCase& c : cases) {
         Fixture f(3, 10);
@@ -376,12 +376,12 @@ TEST(WriterDeferred, PendingOutputGoesOutOnceItPassesTheBound) {
     const std::size_t lines = 3 * Writer::kPendingBound / line.size();
     for (std::size_t i = 0; i < lines; ++i) f.writer->write(line);
     EXPECT_EQ(f.device->writes_, 2) << "one write each time the bound was passed";
-    f.writer->show();
+    f.writer->send();
     EXPECT_EQ(f.device->writes_, 3);
     f.expect_device_matches_model();
 }
 
-TEST(WriterStream, RefreshesBeforeAndTakesOverCursorAfter) {
+TEST(WriterStream, SendsBeforeAndTakesOverCursorAfter) {
     Fixture f(4, 10);
     f.writer->write("ab");
     f.writer->begin_stream();
@@ -412,14 +412,14 @@ public:
     explicit TestBox(Writer& writer) : writer_(writer) {
         writer_.set_overlay(this);
         draw();
-        writer_.show();
+        writer_.send();
     }
     ~TestBox() { writer_.set_overlay(nullptr); }
 
     void close() {
         writer_.set_overlay(nullptr);
         take_away();
-        writer_.show();
+        writer_.send();
     }
     void take_away() override {
         taken_away_at.push_back({writer_.rows(), writer_.cols()});
@@ -462,7 +462,7 @@ void fill_rows(Fixture& f) {
         f.writer->put_text(r, 0, row, Writer::kColour);
     }
     f.writer->move_cursor({f.writer->rows() - 1, 0});
-    f.writer->show();
+    f.writer->send();
 }
 
 int box_cells(const Writer& w) {
@@ -487,8 +487,7 @@ TEST_P(WriterBoxResize, TheBoxIsLaidOutAgainAndClosesOverWhatItCovered) {
     for (std::size_t i = 1; i < c.sizes.size(); ++i) {
         const Point before{f.writer->rows(), f.writer->cols()}, after = c.sizes[i];
         f.device->resize(after.row, after.col);
-        Point mouse;
-        f.writer->read_key(mouse);  // the box waits for a key: the size is looked at then
+        f.writer->read_key();  // the box waits for a key: the size is looked at then
         ASSERT_EQ(box.taken_away_at.back(), before) << i;
         ASSERT_EQ(box.laid_out_at.back(), after) << i;
         EXPECT_EQ(box_cells(*f.writer), box.area().height() * box.area().width()) << i;
@@ -550,8 +549,7 @@ TEST(WriterBox, AStreamWriteTakesTheBoxAwayFirst) {
     for (int r = 0; r < 9; ++r) EXPECT_EQ(f.device->row_text(r).find(u'#'), std::u16string::npos) << r;
     f.writer->end_stream();
     f.device->resize(7, 12);
-    Point mouse;
-    f.writer->read_key(mouse);
+    f.writer->read_key();
     EXPECT_TRUE(box.laid_out_at.empty());
     EXPECT_EQ(box_cells(*f.writer), 0);
     f.expect_device_matches_model();
@@ -570,7 +568,7 @@ TEST(WriterBox, CopyOutAndBackClipToTheModel) {
     EXPECT_EQ(saved[12].byte, ' ');
     f.writer->copy_back(area, std::vector<console::Cell>(24, console::Cell{'X', 7}));
     f.writer->copy_back(console::Rect{-1, -2, 0, 1}, std::vector<console::Cell>(8, console::Cell{'Y', 7}));
-    f.writer->show();
+    f.writer->send();
     EXPECT_EQ(f.model_row(0), "YYaaaaaaaa");
     EXPECT_EQ(f.model_row(1), "bbbbbbbbbb");
     EXPECT_EQ(f.model_row(2), "cccccccXXX");
@@ -585,7 +583,7 @@ TEST(WriterRelease, HandsTheConsoleBackAndIgnoresLaterWrites) {
     f.writer->release();
     EXPECT_TRUE(released);
     f.writer->write("ignored");  // the device is gone; nothing happens
-    f.writer->show();
+    f.writer->send();
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ int main() {
     for (const Check& check : checks) {
         ++number;
         if (frame::console_control_handler(check.event) != check.handled) return number;
-        if (frame::read_key() != check.next_key) return 100 + number;
+        if (frame::read_key().code != check.next_key) return 100 + number;
     }
     // Two breaks before a key read merge into one.
     frame::console_control_handler(CTRL_BREAK_EVENT);
     frame::console_control_handler(CTRL_BREAK_EVENT);
-    if (frame::read_key() != console::key::ctrl_break || frame::read_key() != 0) return 200;
+    if (frame::read_key().code != console::key::ctrl_break || frame::read_key().code != 0) return 200;
     return 0;
 }

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "console/device.h"
-#include "console/writer.h"
+#include "console/screen/device.h"
+#include "console/screen/writer.h"
 #include "text/charset.h"
 #include "writer_emulator/emulated_terminal.h"
 

@@ -1,4 +1,4 @@
-#include "console/terminal_hand_back.h"
+#include "console/terminal/terminal_hand_back_linux.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <optional>
 
-#include "console/input_sifter.h"
-#include "console/vt.h"
+#include "console/terminal/input_sifter.h"
+#include "console/terminal/vt.h"
 #include "core/posix_write.h"
 
 namespace console {

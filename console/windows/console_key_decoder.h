@@ -8,7 +8,7 @@
 #include <deque>
 #include <span>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 
 namespace console {
 
@@ -71,9 +71,9 @@ private:
     Point position_;
 };
 
-// Events fetched from the console and not yet handed out, each turned into one key code per
-// call; a key event counts `repeat` times.
-class ConsoleInputQueue {
+// Events fetched from the console and not yet handed out, each turned into one key per call,
+// a mouse event's with its position; a key event counts `repeat` times.
+class ConsoleKeyDecoder {
 public:
     // Events taken from the console in one read.
     static constexpr std::size_t kFetchLimit = 32;
@@ -81,13 +81,10 @@ public:
     bool empty() const { return events_.empty(); }
     void add(std::span<const ConsoleEvent> events);
 
-    // One key code. With `break_pending` (the break flag was found set and has been cleared)
+    // One key. With `break_pending` (the break flag was found set and has been cleared)
     // Ctrl+Break 256, and what is queued stays for the next calls, so neither is lost.
-    // Otherwise the code of the oldest event; 0 when nothing is queued.
-    int next(bool break_pending);
-
-    // Where the last mouse event handed out was.
-    Point mouse_position() const { return mouse_.position(); }
+    // Otherwise the key of the oldest event; code 0 when nothing is queued.
+    KeyEvent next(bool break_pending);
 
 private:
     std::deque<ConsoleEvent> events_;

@@ -1,4 +1,4 @@
-#include "console/glyph_spelling.h"
+#include "console/terminal/glyph_spelling.h"
 
 #include "text/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "console/writer.h"
+#include "console/screen/writer.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,7 +20,7 @@ Writer::Writer(std::unique_ptr<Device> device) : device_(std::move(device)) {
     colour_ = kColour;
     shape_ = CursorShape::normal;
     // Sends every cell the console's visible window did not hand over.
-    refresh();
+    send_now();
 }
 
 Writer::~Writer() { release(); }
@@ -57,7 +57,7 @@ void Writer::follow_size_change() {
             redraw_at_new_size();
         } else {
             // What was pending goes out at the old size, then the model takes the new one.
-            send();
+            send_changes();
             resynchronise();
         }
     } while (device_live() && device_->resized());
@@ -209,9 +209,9 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
     chunk_.clear();
     for (std::size_t at = 0; at < bytes.size();) {
         const Step step = acting && acts(bytes[at]) ? act_on_control(bytes, at, work) : take_cells(bytes, at, work, acting);
-        if (step.display || at == bytes.size()) display(work, step.bell);
+        if (step.apply || at == bytes.size()) apply_chunk(work, step.bell);
     }
-    if (!deferred_ || pending_ >= kPendingBound) show();
+    if (!deferred_ || pending_ >= kPendingBound) send();
 }
 
 // The three steps of a write stay in its loop: the per-line cost.
@@ -249,7 +249,7 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
     }
 }
 
-// Up to the row's end or a full chunk at once; the chunk is displayed when either is reached.
+// Up to the row's end or a full chunk at once; the chunk is applied when either is reached.
 [[gnu::always_inline]] inline Writer::Step Writer::take_cells(std::string_view bytes, std::size_t& at, Point& work, bool control_bytes_act) {
     const int last_col = cols() - 1;
     const std::size_t room = std::min(static_cast<std::size_t>(last_col - work.col + 1), kChunk - chunk_.size());
@@ -267,7 +267,7 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
     return Step{chunk_.size() >= kChunk, false};
 }
 
-[[gnu::always_inline]] inline void Writer::display(Point& work, bool bell) {
+[[gnu::always_inline]] inline void Writer::apply_chunk(Point& work, bool bell) {
     if (!chunk_.empty()) write_cells(cursor_.row, cursor_.col, chunk_, colour_);
     const int last_row = rows() - 1;
     if (work.row > last_row) {
@@ -277,25 +277,25 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
     cursor_ = work;
     chunk_.clear();
     if (bell) {
-        show();
+        send();
         if (device_live()) device_->beep();
     } else if (!deferred_ || pending_ >= kPendingBound) {
-        show();
-    }
-}
-
-void Writer::show() {
-    if (device_ && batches_ == 0) refresh();
-}
-
-int Writer::read_key(Point& mouse) {
-    if (!device_live()) return 0;
-    const int code = device_->read_key(mouse);
-    if (size_changed()) {
-        follow_size_change();
         send();
     }
-    return code;
+}
+
+void Writer::send() {
+    if (device_ && batches_ == 0) send_now();
+}
+
+KeyEvent Writer::read_key() {
+    if (!device_live()) return {};
+    const KeyEvent key = device_->read_key();
+    if (size_changed()) {
+        follow_size_change();
+        send_changes();
+    }
+    return key;
 }
 
 std::vector<Cell> Writer::copy_out(const Rect& area) const {
@@ -368,16 +368,16 @@ void Writer::send_row(int row, ChangedColumns columns) {
     }
 }
 
-void Writer::refresh() {
-    send();
+void Writer::send_now() {
+    send_changes();
     // A window resized meanwhile: its new size and cursor are taken as after a stream write.
     if (size_changed()) {
         follow_size_change();
-        send();
+        send_changes();
     }
 }
 
-void Writer::send() {
+void Writer::send_changes() {
     pending_ = 0;
     send_changed_cells();
     if (!device_live()) return;
@@ -389,14 +389,14 @@ void Writer::send() {
         device_->move_cursor(cursor_);
         sent_cursor_ = cursor_;
     }
-    device_->flush();
+    device_->send();
 }
 
 void Writer::begin_stream() {
     if (!device_) return;
     if (open_streams_ == 0) {
         if (overlay_) std::exchange(overlay_, nullptr)->take_away();
-        refresh();
+        send_now();
         if (device_live()) device_->yield_colours();
     }
     ++open_streams_;
@@ -410,7 +410,7 @@ void Writer::end_stream() {
 
 void Writer::release() {
     if (!device_) return;
-    refresh();
+    send_now();
     device_->release();
     device_.reset();
 }

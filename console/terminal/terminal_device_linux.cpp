@@ -14,13 +14,12 @@
 #include <string>
 #include <utility>
 
-#include "console/device.h"
-#include "console/key_codes.h"
-#include "console/key_decoder.h"
-#include "console/locale_spelling_linux.h"
-#include "console/terminal_encoder.h"
-#include "console/terminal_hand_back.h"
-#include "console/vt.h"
+#include "console/screen/device.h"
+#include "console/terminal/terminal_key_decoder.h"
+#include "console/terminal/locale_spelling_linux.h"
+#include "console/terminal/terminal_encoder.h"
+#include "console/terminal/terminal_hand_back_linux.h"
+#include "console/terminal/vt.h"
 #include "core/posix_write.h"
 
 namespace console {
@@ -35,7 +34,7 @@ constexpr std::size_t kMostBytesPerRead = 1 << 20;
 constexpr std::size_t kReadSize = 4096;
 // A key read stops reading once a key is decoded, so at most one read's worth of keys waits in
 // the decoder, which then drops none.
-static_assert(kReadSize <= KeyDecoder::kMostKeysHeld);
+static_assert(kReadSize <= TerminalKeyDecoder::kMostKeysHeld);
 
 
 long long now_ms() {
@@ -44,7 +43,7 @@ long long now_ms() {
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// Set when the terminal's window changes size; read at the next refresh.
+// Set when the terminal's window changes size; read at the next send.
 volatile sig_atomic_t window_changed = 0;
 struct sigaction previous_window_action;
 
@@ -98,7 +97,7 @@ public:
     // What the terminal shows cannot be read back: the writer leaves it alone.
     ReadBack read_back(Rect&, std::vector<DeviceCell>&) override { return ReadBack::unknown; }
 
-    // Every change the hand-back undoes is noted before its bytes are sent (at the flush).
+    // Every change the hand-back undoes is noted before its bytes are sent (at the send).
     void put(int row, int col, const DeviceCell* cells, int count) override {
         notice_taken_again();
         note_colour_set();
@@ -124,38 +123,36 @@ public:
 
     void beep() override { encoder_.beep(); }
 
-    void flush() override {
+    void send() override {
         notice_taken_again();
         encoder_.finish();
-        if (!send()) return;
+        if (!write_encoded()) return;
         if (cursor_shown_unsent_) note_cursor_hidden(false);
         cursor_shown_unsent_ = false;
     }
 
     void yield_colours() override {
         encoder_.reset_colours();
-        send();
+        write_encoded();
     }
 
-    int read_key(Point& mouse) override {
+    KeyEvent read_key() override {
         read_available(Reading::until_key);
-        std::optional<int> code = decoder_.next();
-        if (!code && decoder_.partial()) {
+        std::optional<KeyEvent> key = decoder_.next();
+        if (!key && decoder_.partial()) {
             // The rest of a sequence may still be on its way; the only wait a key read makes.
             // Only a pause of that length decides what is cut off.
             if (wait_for_input(kEscapeWaitMs)) {
                 read_available(Reading::until_key);
-                code = decoder_.next();
+                key = decoder_.next();
             } else {
-                code = decoder_.next(KeyDecoder::Input::quiet);
+                key = decoder_.next(TerminalKeyDecoder::Input::quiet);
             }
         }
-        if (!code) return 0;
-        if (*code >= key::mouse_moved && *code <= key::wheel_back) {
-            mouse = decoder_.mouse_position();
-            mouse.row -= first_row_;
-        }
-        return *code;
+        if (!key) return {};
+        // The writer works from the terminal's row first_row_ down.
+        if (key->mouse) key->mouse->row -= first_row_;
+        return *key;
     }
 
     // A terminal that hung up has nothing waiting, though it reads as always ready.
@@ -179,7 +176,7 @@ public:
     void release() override {
         if (out_ < 0) return;
         sigaction(SIGWINCH, &previous_window_action, nullptr);
-        send();
+        write_encoded();
         // Mouse reports stop before the modes are put back; the hand-back takes a cursor report
         // still owed out of the input.
         undo_terminal_changes();
@@ -199,9 +196,10 @@ private:
         taken_again_ = true;
     }
 
-    // Once others used the terminal, nothing goes out until the writer knows (taken_again()):
-    // what it had drawn for the screen as it was would land over their lines. False then.
-    bool send() {
+    // The encoded bytes to the terminal. Once others used the terminal, nothing goes out until
+    // the writer knows (taken_again()): what it had drawn for the screen as it was would land
+    // over their lines. False then.
+    bool write_encoded() {
         const bool sending = !taken_again_;
         if (sending) {
             core::write_all(out_, encoder_.bytes());
@@ -253,7 +251,7 @@ private:
     // dropped whenever it arrives.
     // A stop meanwhile takes the report out of the input at its hand-back: the wait ends there.
     bool ask_cursor(Point& cursor) {
-        send();
+        write_encoded();
         // Owed from before the query is sent, so that a hand-back at any moment waits for it.
         decoder_.query_sent();
         note_query_sent();
@@ -279,7 +277,7 @@ private:
     int first_row_ = 0;  // the window's row that is the model's row 0
     std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
-    KeyDecoder decoder_;  // bytes from the terminal, as keys and reports
+    TerminalKeyDecoder decoder_;  // bytes from the terminal, as keys and reports
     bool cursor_shown_unsent_ = false;
     bool taken_again_ = false;  // noticed, and not yet told to the writer
     int answers_noted_ = 0;     // cursor reports owed, as the hand-back was last told

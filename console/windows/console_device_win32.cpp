@@ -1,7 +1,7 @@
 // The Windows console device: the model is the console's whole screen buffer. Cells go into a
-// console image (one CHAR_INFO per cell, kept as the console should show it) and each flush
+// console image (one CHAR_INFO per cell, kept as the console should show it) and each send
 // writes the rectangle that holds every span changed since the last one. A scroll is the
-// console's own block move, made at the flush for all the scrolls since the last one.
+// console's own block move, made at the send for all the scrolls since the last one.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,12 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "console/console_input.h"
-#include "console/device.h"
-#include "console/key_codes.h"
-#include "console/win32_hand_back.h"
-#include "console/win32_input_wait.h"
-#include "console/row_ring.h"
+#include "console/windows/console_key_decoder.h"
+#include "console/screen/device.h"
+#include "console/windows/console_hand_back_win32.h"
+#include "console/windows/console_input_wait_win32.h"
+#include "console/screen/row_ring.h"
 
 // Cells of the console image compare by glyph and attribute; the ring's blank row needs it. In
 // the global namespace, where lookup finds it for the Windows type.
@@ -141,7 +140,7 @@ public:
         changed_.right = std::max(changed_.right, col + count - 1);
     }
 
-    // The image scrolls at once; the console at the next flush, by all the rows since the last.
+    // The image scrolls at once; the console at the next send, by all the rows since the last.
     // Spans not yet written move up with it; those about to leave the top are written first, so
     // that they reach the console (and a hosting terminal's history) before they leave.
     bool scroll_up(int rows, DeviceCell fill) override {
@@ -174,23 +173,22 @@ public:
 
     void beep() override { Beep(kBellHertz, kBellMilliseconds); }
 
-    // Up to 32 waiting events fetched at once; each handed out as one key code per call.
-    int read_key(Point& mouse) override {
-        if (queue_.empty()) fetch_input();
-        const int code = queue_.next(false);
-        if (code >= key::mouse_moved && code <= key::wheel_back) mouse = queue_.mouse_position();
+    // Up to 32 waiting events fetched at once; each handed out as one key per call.
+    KeyEvent read_key() override {
+        if (decoder_.empty()) fetch_input();
+        const KeyEvent key = decoder_.next(false);
         note_size_change();
-        return code;
+        return key;
     }
 
     bool input_waiting() override {
         DWORD waiting = 0;
-        return !queue_.empty() || (input_ && GetNumberOfConsoleInputEvents(input_.get(), &waiting) && waiting > 0);
+        return !decoder_.empty() || (input_ && GetNumberOfConsoleInputEvents(input_.get(), &waiting) && waiting > 0);
     }
 
     bool resized() override { return std::exchange(size_changed_, false); }
 
-    void flush() override {
+    void send() override {
         if (!live()) return;
         scroll_console();
         write_changed();
@@ -231,12 +229,12 @@ private:
         // which it does not for a count alone; they are there at this read or the next.
         if (input_) WaitForSingleObject(input_.get(), 0);
         if (!input_ || !GetNumberOfConsoleInputEvents(input_.get(), &waiting) || waiting == 0) return;
-        INPUT_RECORD records[ConsoleInputQueue::kFetchLimit];
+        INPUT_RECORD records[ConsoleKeyDecoder::kFetchLimit];
         DWORD read = 0;
-        if (!ReadConsoleInputW(input_.get(), records, ConsoleInputQueue::kFetchLimit, &read)) return;
-        ConsoleEvent events[ConsoleInputQueue::kFetchLimit];
+        if (!ReadConsoleInputW(input_.get(), records, ConsoleKeyDecoder::kFetchLimit, &read)) return;
+        ConsoleEvent events[ConsoleKeyDecoder::kFetchLimit];
         for (DWORD i = 0; i < read; ++i) events[i] = event_of(records[i]);
-        queue_.add(std::span<const ConsoleEvent>(events, read));
+        decoder_.add(std::span<const ConsoleEvent>(events, read));
     }
 
     static ConsoleEvent event_of(const INPUT_RECORD& record) {
@@ -273,7 +271,7 @@ private:
         return ci;
     }
 
-    // The scrolls since the last flush, all at once; when every row scrolled away, the image
+    // The scrolls since the last send, all at once; when every row scrolled away, the image
     // holds the new buffer and is written whole instead.
     void scroll_console() {
         if (scrolled_ == 0) return;
@@ -303,7 +301,7 @@ private:
         DWORD written = 0;
         WriteConsoleW(output_.get(), feeds.data(), static_cast<DWORD>(feeds.size()), &written, nullptr);
         if (own_colours) SetConsoleTextAttribute(output_.get(), held.found.wAttributes);
-        // The cursor goes back where it was unless the flush moves it anyway.
+        // The cursor goes back where it was unless the send moves it anyway.
         if (!cursor_due_) {
             cursor_ = console_cursor_;
             cursor_due_ = true;
@@ -326,7 +324,7 @@ private:
 
     Handle output_;
     Handle input_;  // the keyboard reads it; open as long as the device lives
-    ConsoleInputQueue queue_;
+    ConsoleKeyDecoder decoder_;
     HMENU menu_;
     bool close_enabled_;
 

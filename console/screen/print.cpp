@@ -1,9 +1,9 @@
-#include "console/print.h"
+#include "console/screen/print.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "console/writer.h"
+#include "console/screen/writer.h"
 
 namespace console {
 
@@ -31,8 +31,8 @@ void print_to(Writer* writer) {
     if (target) target->set_deferred(true);
 }
 
-void show_printed() {
-    if (target) target->show();
+void send_printed() {
+    if (target) target->send();
 }
 
 core::Text text_of(const core::Value& value) {

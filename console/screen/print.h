@@ -16,7 +16,7 @@ void print_to(Writer* writer);
 
 // A sync point of the printing: what was printed reaches the console now. The run calls it
 // before each rename, so the line announcing it is on the screen first.
-void show_printed();
+void send_printed();
 
 // Text of a value as printed: text as is, "NIL" for an empty entry, ".T."/".F.", and nothing
 // for lists.

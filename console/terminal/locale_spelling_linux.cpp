@@ -1,4 +1,4 @@
-#include "console/locale_spelling_linux.h"
+#include "console/terminal/locale_spelling_linux.h"
 
 #include <langinfo.h>
 #include <locale.h>

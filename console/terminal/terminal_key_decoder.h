@@ -28,11 +28,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/device.h"
+#include "console/screen/device.h"
 
 namespace console {
 
-class KeyDecoder {
+class TerminalKeyDecoder {
 public:
     // Bytes of the longest sequence decoded, introducer and final byte included; no key or
     // report is longer, so a longer one is garbage, and holding it whole would cost memory
@@ -49,7 +49,7 @@ public:
     // The characters of the bytes 0x80-0xFF of a single-byte terminal (0 where none); without
     // them the terminal's bytes are UTF-8.
     using HighBytes = std::array<char16_t, 128>;
-    explicit KeyDecoder(std::optional<HighBytes> high_bytes = std::nullopt) : high_bytes_(high_bytes) {}
+    explicit TerminalKeyDecoder(std::optional<HighBytes> high_bytes = std::nullopt) : high_bytes_(high_bytes) {}
 
     // A lone ESC at the end of the input may be the Esc key or the start of a sequence whose
     // rest is still on its way; only a pause in the input tells them apart.
@@ -61,11 +61,12 @@ public:
     // Adds bytes as read from the terminal.
     void feed(std::string_view bytes);
 
-    // The next key code, in the order typed; nothing when no complete key is buffered.
+    // The next key, in the order typed, a mouse report's with its position (0-based); nothing
+    // when no complete key is buffered.
     // With Input::quiet a cut-off key at the end is decided: a lone ESC is Esc, a cut-off
     // sequence is taken whole and gives 0, a cut-off UTF-8 character gives 0 per byte, and an
     // overlong sequence being skipped has ended.
-    std::optional<int> next(Input input = Input::arriving);
+    std::optional<KeyEvent> next(Input input = Input::arriving);
 
     // Bytes of a key still incomplete are buffered, or an overlong sequence is being skipped:
     // the rest may be on its way.
@@ -73,9 +74,6 @@ public:
 
     // A decoded key waits to be handed out.
     bool holds_key() const { return !keys_.empty(); }
-
-    // Where the last mouse report handed out by next() was, 0-based.
-    Point mouse_position() const { return mouse_; }
 
     // The caller has sent a cursor position query (ESC [ 6 n).
     void query_sent() { ++queries_; }
@@ -89,22 +87,16 @@ public:
     std::optional<Point> take_cursor_report();
 
 private:
-    struct Key {
-        int code;
-        std::optional<Point> mouse;
-    };
-
     // Decodes the buffered bytes into keys_; with `at_end`, also a cut-off key at the end.
     void decode(bool at_end);
-    void add(Key key);
+    void add(KeyEvent key);
 
     std::optional<HighBytes> high_bytes_;
     std::string pending_;  // bytes not decoded yet: the start of a key still incomplete
     bool open_sequence_ = false;  // pending_ is a sequence whose bytes so far are all parameters
     bool skipping_ = false;  // the rest of an overlong sequence is being skipped
     int button_held_ = 0;  // the press code of the mouse button pressed last, for older reports
-    std::deque<Key> keys_;
-    Point mouse_;
+    std::deque<KeyEvent> keys_;
     int queries_ = 0;
     std::optional<Point> cursor_report_;
 };

@@ -1,8 +1,8 @@
-#include "console/terminal_encoder.h"
+#include "console/terminal/terminal_encoder.h"
 
 #include <algorithm>
 
-#include "console/vt.h"
+#include "console/terminal/vt.h"
 
 namespace console {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/blank_row.h"
-#include "console/device.h"
-#include "console/glyph_spelling.h"
+#include "console/screen/blank_row.h"
+#include "console/screen/device.h"
+#include "console/terminal/glyph_spelling.h"
 
 namespace console {
 

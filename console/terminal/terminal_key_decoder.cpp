@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "console/terminal/terminal_key_decoder.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -205,17 +205,17 @@ Unit csi_meaning(std::string_view body, char final_byte, std::size_t length, boo
 
 // Where a sequence's final byte is: after parameter and intermediate bytes (0x20..0x3F) comes
 // one byte 0x40..0x7E. Any other byte breaks the sequence off before it. A sequence that has
-// not ended within KeyDecoder::kLongestSequence bytes is overlong.
+// not ended within TerminalKeyDecoder::kLongestSequence bytes is overlong.
 struct SequenceEnd {
     enum class How { cut_off, final_byte, broken, overlong } how;
     std::size_t at;
 };
 
 SequenceEnd find_final_byte(std::string_view bytes, std::size_t from) {
-    const std::size_t limit = std::min(bytes.size(), KeyDecoder::kLongestSequence);
+    const std::size_t limit = std::min(bytes.size(), TerminalKeyDecoder::kLongestSequence);
     std::size_t at = from;
     while (at < limit && is_parameter_byte(bytes[at])) ++at;
-    if (at == KeyDecoder::kLongestSequence) return {SequenceEnd::How::overlong, at};
+    if (at == TerminalKeyDecoder::kLongestSequence) return {SequenceEnd::How::overlong, at};
     if (at == bytes.size()) return {SequenceEnd::How::cut_off, at};
     if (is_final_byte(bytes[at])) return {SequenceEnd::How::final_byte, at};
     return {SequenceEnd::How::broken, at};
@@ -345,7 +345,7 @@ int mouse_code(const Unit& unit, int& button_held) {
 
 }  // namespace
 
-void KeyDecoder::feed(std::string_view bytes) {
+void TerminalKeyDecoder::feed(std::string_view bytes) {
     // More parameter bytes of a sequence still open are only added: the sequence is decoded
     // when a byte ends it, so a long one is not scanned again at every read.
     if (open_sequence_) {
@@ -360,29 +360,28 @@ void KeyDecoder::feed(std::string_view bytes) {
     decode(false);
 }
 
-std::optional<int> KeyDecoder::next(Input input) {
+std::optional<KeyEvent> TerminalKeyDecoder::next(Input input) {
     if (keys_.empty() && input == Input::quiet) decode(true);
     if (keys_.empty()) return std::nullopt;
-    Key key = keys_.front();
+    const KeyEvent key = keys_.front();
     keys_.pop_front();
-    if (key.mouse) mouse_ = *key.mouse;
-    return key.code;
+    return key;
 }
 
-std::optional<Point> KeyDecoder::take_cursor_report() {
+std::optional<Point> TerminalKeyDecoder::take_cursor_report() {
     std::optional<Point> report = cursor_report_;
     cursor_report_.reset();
     return report;
 }
 
-void KeyDecoder::add(Key key) {
+void TerminalKeyDecoder::add(KeyEvent key) {
     if (keys_.size() < kMostKeysHeld)
         keys_.push_back(key);
     else if (!key::cancels(keys_.back().code))
         keys_.back() = key;
 }
 
-void KeyDecoder::decode(bool at_end) {
+void TerminalKeyDecoder::decode(bool at_end) {
     const std::string_view bytes = pending_;
     std::size_t taken = 0;
     open_sequence_ = false;
@@ -400,7 +399,7 @@ void KeyDecoder::decode(bool at_end) {
         if (high_bytes_ && first >= 0x80) {
             // A single-byte terminal: the byte is a whole character of its set.
             const char16_t character = (*high_bytes_)[first - 0x80];
-            add(Key{character ? text::byte_from_cell(character) : key::none, std::nullopt});
+            add(KeyEvent{character ? text::byte_from_cell(character) : key::none, std::nullopt});
             ++taken;
             continue;
         }
@@ -411,13 +410,13 @@ void KeyDecoder::decode(bool at_end) {
         }
         taken += unit.length;
         switch (unit.kind) {
-            case Unit::Kind::key: add(Key{unit.code, std::nullopt}); break;
-            case Unit::Kind::mouse: add(Key{mouse_code(unit, button_held_), unit.position}); break;
+            case Unit::Kind::key: add(KeyEvent{unit.code, std::nullopt}); break;
+            case Unit::Kind::mouse: add(KeyEvent{mouse_code(unit, button_held_), unit.position}); break;
             case Unit::Kind::cursor_report:
                 if (--queries_ == 0) cursor_report_ = unit.position;
                 break;
             case Unit::Kind::overlong:
-                add(Key{key::none, std::nullopt});
+                add(KeyEvent{key::none, std::nullopt});
                 skipping_ = true;
                 break;
             case Unit::Kind::incomplete: break;

@@ -1,7 +1,7 @@
 // The console writer: a screen model of the console's whole buffer, a copy of what was last sent,
-// and the refresh that sends only what differs. Both grids keep their rows in a ring, so a scroll
-// costs one row, and a refresh visits only the rows flagged as changed. Platform-free; devices
-// render.
+// and the send that passes on only what differs. Both grids keep their rows in a ring, so a
+// scroll costs one row, and a send visits only the rows flagged as changed. Platform-free;
+// devices render.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/device.h"
-#include "console/row_ring.h"
+#include "console/screen/device.h"
+#include "console/screen/row_ring.h"
 
 namespace console {
 
@@ -57,12 +57,12 @@ public:
     // as their glyphs like every other byte.
     enum class ControlBytes { act, shown };
 
-    // Applies the bytes at the cursor and shows the result before returning, unless sends are
+    // Applies the bytes at the cursor and sends the result before returning, unless sends are
     // deferred.
     void write(std::string_view bytes, ControlBytes control = ControlBytes::act);
 
     // Deferred sends: while on, a write goes into the model at once but reaches the console only
-    // at the next sync point: show(), a stream bracket, release, or once kPendingBound bytes were
+    // at the next sync point: send(), a stream bracket, release, or once kPendingBound bytes were
     // written since the last send. A bell sends what precedes it. Between two sync points the
     // console gets one device write; a crash in between may lose what was written since the
     // last one.
@@ -70,10 +70,10 @@ public:
     // The one sync point: sends what changed, unless a batch is open. Call it where the screen
     // must be up to date: before an action that follows the printing (each rename), before a
     // key poll acts on a key, before waiting for a key, after drawing.
-    void show();
+    void send();
 
-    // While one lives, show() sends nothing, so that a box drawn meanwhile reaches the console
-    // whole, at the first show() after it.
+    // While one lives, send() sends nothing, so that a box drawn meanwhile reaches the console
+    // whole, at the first send() after it.
     class Batch {
     public:
         explicit Batch(Writer& writer) : writer_(writer) { ++writer_.batches_; }
@@ -95,23 +95,23 @@ public:
     // report, which must not take a new size (memory) nor wait for the console.
     void stop_resynchronising() { resynchronising_ = false; }
 
-    // Final refresh, then the console is handed back. The writer is unusable afterwards.
+    // A last send, then the console is handed back. The writer is unusable afterwards.
     void release();
 
-    // The next key the console holds, without waiting; 0 when none (the device's input side).
-    // A window that changed size meanwhile is followed first, and the screen shown.
-    int read_key(Point& mouse);
+    // The next key the console holds, without waiting; code 0 when none (the device's input
+    // side). A window that changed size meanwhile is followed first, and the screen sent.
+    KeyEvent read_key();
     // Whether the console holds input not read yet (the device's input side).
     bool input_waiting() { return device_live() && device_->input_waiting(); }
 
     // What is drawn over the model until `set_overlay(nullptr)`; it must outlive its time here.
     void set_overlay(Overlay* overlay) { overlay_ = overlay; }
 
-    // Operations on the screen model for a box drawn over it. None of them refreshes by itself.
+    // Operations on the screen model for a box drawn over it. None of them sends by itself.
     // Cells of `area`, row by row; those outside the model are blanks.
     std::vector<Cell> copy_out(const Rect& area) const;
     // Puts saved cells back into the same area, those that lie inside the model; each row is
-    // due for a refresh.
+    // due for the next send.
     void copy_back(const Rect& area, const std::vector<Cell>& cells);
     // Bytes into consecutive cells of a row from `col` on, in `colour`; bytes beyond the last
     // column are dropped.
@@ -162,21 +162,21 @@ private:
     void start_below_others();
     // A write's bytes, one step at a time: a byte the writer acts on, or a run of bytes that
     // only take cells, which gathers in the chunk. The step says whether the chunk is to be
-    // displayed before the next one, and whether a bell rings after that.
+    // applied to the model before the next one, and whether a bell rings after that.
     struct Step {
-        bool display = false;
+        bool apply = false;
         bool bell = false;
     };
     Step act_on_control(std::string_view bytes, std::size_t& at, Point& work);
     Step take_cells(std::string_view bytes, std::size_t& at, Point& work, bool control_bytes_act);
     // The chunk into the model at the cursor, scrolling when the working position went below
-    // the last row; the cursor moves there and the result is shown unless sends are deferred.
-    void display(Point& work, bool bell);
+    // the last row; the cursor moves there and the result is sent unless sends are deferred.
+    void apply_chunk(Point& work, bool bell);
 
     // What changed whatever a batch says, then a window that changed size meanwhile.
-    void refresh();
+    void send_now();
     // What changed, the cursor shape and position, to the device.
-    void send();
+    void send_changes();
     void write_cells(int row, int col, std::string_view bytes, std::uint8_t colour);
     void scroll_up(int rows);
     void resend_altered_cells();
@@ -215,7 +215,7 @@ private:
     int batches_ = 0;
     bool deferred_ = false;
     std::size_t pending_ = 0;  // bytes written since the last send
-    std::string chunk_;              // bytes waiting for the next display step; kept for its storage
+    std::string chunk_;              // bytes waiting for the next apply step; kept for its storage
     std::vector<DeviceCell> span_;  // scratch for converting one row's changed span
 };
 

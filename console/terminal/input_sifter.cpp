@@ -1,4 +1,4 @@
-#include "console/input_sifter.h"
+#include "console/terminal/input_sifter.h"
 
 #include <algorithm>
 #include <cstring>

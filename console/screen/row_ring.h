@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "console/blank_row.h"
+#include "console/screen/blank_row.h"
 
 namespace console {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "console/glyph_spelling.h"
+#include "console/terminal/glyph_spelling.h"
 
 namespace console {
 

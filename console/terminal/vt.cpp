@@ -1,4 +1,4 @@
-#include "console/vt.h"
+#include "console/terminal/vt.h"
 
 namespace console::vt {
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,13 @@ struct Point {
     int row = 0;
     int col = 0;
     bool operator==(const Point&) const = default;
+};
+
+// One key read: its key code (see key_codes.h) and, for a mouse event, where it happened.
+struct KeyEvent {
+    int code = 0;
+    std::optional<Point> mouse = std::nullopt;
+    bool operator==(const KeyEvent&) const = default;
 };
 
 // Inclusive rectangle in buffer coordinates.
@@ -72,7 +80,7 @@ public:
     // A console may read less than asked: `window` then becomes the part really read.
     virtual ReadBack read_back(Rect& window, std::vector<DeviceCell>& cells) = 0;
 
-    // The calls below are collected and reach the console at `flush`, in order.
+    // The calls below are collected and reach the console at `send`, in order.
     virtual void put(int row, int col, const DeviceCell* cells, int count) = 0;
     // Scrolls the whole buffer up, the new rows blank in `fill`; false when the device cannot,
     // and the writer then sends the scrolled rows as cells.
@@ -80,15 +88,14 @@ public:
     virtual void move_cursor(Point position) = 0;
     virtual void set_cursor_shape(CursorShape shape) = 0;
     virtual void beep() = 0;
-    virtual void flush() = 0;
+    virtual void send() = 0;
     // A direct write to a standard stream comes next: it is to show in the console's own
     // colours, so a device that set colours of its own resets them now and sets them again at
     // its next put.
     virtual void yield_colours() {}
 
-    // The next key the console holds, without waiting for one: a key code, or 0 when there is
-    // none. A mouse event also gives its position in `mouse`.
-    virtual int read_key(Point& mouse) = 0;
+    // The next key the console holds, without waiting for one; code 0 when there is none.
+    virtual KeyEvent read_key() = 0;
     // Whether input waits to be read, keys or not: a waiting key read reads on at once rather
     // than pausing.
     virtual bool input_waiting() { return false; }

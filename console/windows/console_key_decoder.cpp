@@ -1,4 +1,4 @@
-#include "console/console_input.h"
+#include "console/windows/console_key_decoder.h"
 
 #include <optional>
 #include <utility>
@@ -111,13 +111,13 @@ int MouseDecoder::code(const ConsoleEvent& event) {
     return key::none;
 }
 
-void ConsoleInputQueue::add(std::span<const ConsoleEvent> events) {
+void ConsoleKeyDecoder::add(std::span<const ConsoleEvent> events) {
     events_.insert(events_.end(), events.begin(), events.end());
 }
 
-int ConsoleInputQueue::next(bool break_pending) {
-    if (break_pending) return key::ctrl_break;
-    if (events_.empty()) return key::none;
+KeyEvent ConsoleKeyDecoder::next(bool break_pending) {
+    if (break_pending) return {key::ctrl_break};
+    if (events_.empty()) return {};
     const ConsoleEvent& event = events_.front();
     switch (event.kind) {
         case ConsoleEventKind::key: {
@@ -126,19 +126,19 @@ int ConsoleInputQueue::next(bool break_pending) {
                 events_.pop_front();
                 handed_out_ = 0;
             }
-            return code;
+            return {code};
         }
         case ConsoleEventKind::mouse: {
             const int code = mouse_.code(event);
             events_.pop_front();
-            return code;
+            return {code, mouse_.position()};
         }
         case ConsoleEventKind::buffer_size:
         case ConsoleEventKind::menu:
         case ConsoleEventKind::focus: break;
     }
     events_.pop_front();
-    return key::none;
+    return {};
 }
 
 }  // namespace console
