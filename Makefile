@@ -23,15 +23,13 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The renamers `make bench` sets fotoren beside; `make test` does not need them.
 BENCH_PACKAGES := mmv rename
 
-# The tests that run the Windows build under Wine.
-WINE_TESTS := ^(win_|frame_wine)
-# Crashes and impossible allocations on purpose, which the sanitizers would take over; and the
-# man page and package checks.
-CRASH_TESTS := Fault\.|FaultSignalFromOutside|CrashWithTheLogNameTaken|CrashReportGivesUp|CrashInside|AllocationFailure
+# Lanes by the label their folder gives every test it registers (tests/README.md): the Wine
+# lane; the crashes and impossible allocations on purpose, which the sanitizers would take over;
+# the real terminals, which check what terminal programs show and send, the same with the
+# sanitizers; the man page and package checks.
+WINE_LANE := ^wine$$
+NOT_SANITIZED_LANES := ^(wine|crash|real_terminal|install)$$
 SANITIZED_TARGETS := unit_tests frame_tests e2e_tests no_loss_tests writer_emulator_tests signals_tests key_decoder_fuzz writer_fuzz
-# The real terminals check what terminal programs show and send, the same with the sanitizers;
-# `make test-sanitize` leaves them out.
-REAL_TERMINAL_TESTS := real_terminal
 # The preloaded test library of the no-loss suite comes before the sanitizer's runtime.
 SANITIZER_OPTIONS := ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
 # Fuzz targets (tests/fuzz) and the seconds `make fuzz` runs each of them.
@@ -84,7 +82,7 @@ test: deps deps-windows build windows package-windows
 
 # Every test but the Wine ones: no Windows packages, no cross build.
 test-linux: deps build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -E '$(WINE_TESTS)'
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE '$(WINE_LANE)'
 
 # Unit, frame and end-to-end tests and the random suites built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build directory of their own, the deliberate crashes left out.
@@ -93,7 +91,7 @@ test-sanitize: deps
 	cmake -S . -B $(BUILD_SANITIZE) $(CMAKE_FLAGS) -DFOTOREN_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS) --target $(SANITIZED_TARGETS)
 	$(SANITIZER_OPTIONS) ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS) \
-	  -E '$(WINE_TESTS)|$(CRASH_TESTS)|$(REAL_TERMINAL_TESTS)|^install\.'
+	  -LE '$(NOT_SANITIZED_LANES)'
 	@$(MAKE) fuzz
 
 # Each fuzz target under AddressSanitizer and UndefinedBehaviorSanitizer for FUZZ_SECONDS, in
@@ -122,10 +120,10 @@ fuzz: deps deps-fuzz
 test-long: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target no_loss_tests writer_emulator_tests signals_tests e2e_tests
-	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/no_loss_tests --gtest_brief=1
-	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/writer_emulator_tests --gtest_brief=1
-	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/signals_tests --gtest_brief=1
-	FOTOREN_SEEDS=$(LONG_SLOW_TERMINAL_SEEDS) $(BUILD)/tests/e2e_tests --gtest_brief=1 --gtest_filter='Seeds/SlowTerminal.*'
+	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/no_loss/no_loss_tests --gtest_brief=1
+	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/writer_emulator/writer_emulator_tests --gtest_brief=1
+	FOTOREN_SEEDS=$(LONG_SEEDS) $(BUILD)/tests/signals/signals_tests --gtest_brief=1
+	FOTOREN_SEEDS=$(LONG_SLOW_TERMINAL_SEEDS) $(BUILD)/tests/e2e/e2e_tests --gtest_brief=1 --gtest_filter='Seeds/SlowTerminal.*'
 
 # The program and its man page under PREFIX (default /usr/local), staged under DESTDIR if given.
 install: deps

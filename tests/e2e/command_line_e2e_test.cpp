@@ -106,7 +106,7 @@ TEST_P(Answers, OnTheTerminalAreTheOnlyBytesItGets) {
 INSTANTIATE_TEST_SUITE_P(E2e, Answers,
                          ::testing::Values(AnswerCase{"Help", "--help", false}, AnswerCase{"H", "-h", false},
                                            AnswerCase{"Version", "--version", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Standard output that cannot take the text: status 1, and still nothing renamed.
 TEST_F(CommandLine, AnswerThatCannotBeWrittenEndsWithStatusOne) {
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"WindowsHelpSwitchIsAName", {"/?"}, "fotoren: cannot enter '/?': no such directory\n"},
         RefusedCase{"DirectoryNameEscaped", {"a\033[2Jb\n"},
                     "fotoren: cannot enter 'a\\033[2Jb\\n': no such directory\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 struct DirectoryCase {
     const char* label;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(E2e, InDirectory,
                          ::testing::Values(DirectoryCase{"Relative", {"sub"}, "sub"},
                                            DirectoryCase{"DashedNameAfterDashes", {"--", "-d"}, "-d"},
                                            DirectoryCase{"Dot", {"."}, "."}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Without a terminal the run fails at its start; its log goes into the directory given.
 TEST(InDirectoryWithoutTerminal, LogGoesThere) {

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     E2e, NarrowScreen,
     ::testing::Values(NarrowCase{"Columns40", 40, 5, 33, 16, {"Error BASE/1110  Argument", "error: SUBSTR"}},
                       NarrowCase{"Columns30", 30, 5, 24, 12, {"Error BASE/1110", "Argument error:", "SUBSTR"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // A screen of 4 rows or fewer gets the text form: the message, the buttons in brackets, and a
 // letter that chooses one is echoed.
@@ -272,7 +272,7 @@ TEST_P(KeylessFloodWhileTheBoxWaits, EnterAfterItAnswersAtOnce) {
 INSTANTIATE_TEST_SUITE_P(E2e, KeylessFloodWhileTheBoxWaits,
                          ::testing::Values(KeylessFlood{"MiddleClicks", "\x1b[<1;5;5M\x1b[<1;5;5m"},
                                            KeylessFlood{"FocusReports", "\x1b[I\x1b[O"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // The terminal's window closed while the box waits: the hang-up ends the program at once.
 TEST_F(FailureBox, HangUpWhileTheBoxWaitsEndsTheProgramAtOnce) {
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"ClickAfterAShrink", {{9, 44}}, "\x1b[<0;21;6M\x1b[<0;21;6m"},
                       ResizeCase{"ToTheTextForm", {{4, 80}}, "q"},
                       ResizeCase{"TextFormAndBack", {{3, 20}, {2, 2}, {25, 80}}, " "}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Hundreds of size changes, from 1x1 up, while the box waits: it ends with the right answer
 // and nothing of the box on the screen.
@@ -476,7 +476,7 @@ TEST_P(CancelReportOnTheTerminal, ComesAfterTheScreenIsPutBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, CancelReportOnTheTerminal, ::testing::Values("", "\x1b[25;1H"),
-                         [](const auto& info) { return info.index == 0 ? "RunFromTheTop" : "RunFromTheBottomRow"; });
+                         [](const auto& param_info) { return param_info.index == 0 ? "RunFromTheTop" : "RunFromTheBottomRow"; });
 
 // Two buttons, through a test program whose named value appears at the third look.
 class TwoButtons : public FailureBox {
@@ -582,6 +582,6 @@ TEST_P(OlderMouseEncoding, ClickOutsideDoesNothingAndOnAButtonChoosesIt) {
 
 INSTANTIATE_TEST_SUITE_P(E2e, OlderMouseEncoding,
                          ::testing::Values(ClickEncoding{"X10", x10_click}, ClickEncoding{"Rxvt", rxvt_click}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

@@ -116,7 +116,7 @@ void expect_transcript(const Result& result, const Transcript& t) {
     const int total = static_cast<int>(t.rows.size());
     const int pushed = std::max(0, total - s.rows);
     std::vector<std::string> screen_rows, scrollback;
-    for (int r = 0; r < total; ++r) (r < pushed ? scrollback : screen_rows).push_back(rtrim(t.rows[r]));
+    for (int r = 0; r < total; ++r) (r < pushed ? scrollback : screen_rows).push_back(rtrim(t.rows[static_cast<std::size_t>(r)]));
     screen_rows.resize(static_cast<std::size_t>(s.rows));
     EXPECT_EQ(s.rows_text(), screen_rows);
     // libvterm keeps no scrollback for a one-row screen: its line feed there erases the row.
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"LetterCaseIsIgnored", {"photo_12_345678.jpg", "notes.txt"}, {}, {"photo_12_345678.jpg"}},
         ListingCase{"MixedCaseExtension", {"Photo_12_345678.Jpg"}, {}, {"Photo_12_345678.Jpg"}},
         ListingCase{"ShortNameGivesEmptyNewNameAndStays", {"A.JPG"}, {}, {"A.JPG"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // ---- wrapping at the right edge -----------------------------------------------------------
 
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"LastLineEndsInLastColumn", 40, name_of_length(24)},   // 24 + " -> " + 12 = 40
         WrapCase{"NarrowTerminalWrapsManyTimes", 20, name_of_length(61)},
         WrapCase{"HeaderWiderThanTerminal", 30, name_of_length(19)}),  // the header is 32 wide
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Spelled out once, without the layout helper: a text ending in the last column leaves an
 // empty row before the next line.
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(E2e, Scrolling,
                                            ScrollCase{"LinesEndAtTheEdgeOfTheBottomRow", 6, 20, 4, "_ENDS_AT_EDGE_"},
                                            ScrollCase{"OneRow", 1, 40, 3, ""},
                                            ScrollCase{"TinyWindow", 3, 5, 3, ""}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // ---- the screen before the start --------------------------------------------------------
 
@@ -438,10 +438,11 @@ TEST_P(EarlierScreen, StaysUntouched) {
     const Screen& s = result.screen;
     const int pushed = static_cast<int>(s.scrollback.size());
     auto cell = [&](int row, int col) -> const e2e::Cell& {
-        return row < pushed ? s.scrollback.at(row).at(col) : s.cell(row - pushed, col);
+        return row < pushed ? s.scrollback.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col))
+                            : s.cell(row - pushed, col);
     };
     for (int r = 0; r + 1 < static_cast<int>(c.before.size()); ++r)
-        for (int col = 0; col < static_cast<int>(c.before[r].size()); ++col) {
+        for (int col = 0; col < static_cast<int>(c.before[static_cast<std::size_t>(r)].size()); ++col) {
             EXPECT_EQ(cell(r, col).fg, Colour::indexed(1)) << r << "," << col;
             EXPECT_EQ(cell(r, col).bg, Colour::indexed(4)) << r << "," << col;
         }
@@ -475,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return rows;
                     }()},
         PrefillCase{"ScreenAndScrollbackFull", numbered_lines(40), numbered_rows(40)}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // ---- standard streams ------------------------------------------------------------------------
 
@@ -510,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamsCase{"StdoutAndStderrToFiles", Stream::pty, Stream::file, Stream::file},
                       StreamsCase{"StdinFromDevNull", Stream::null, Stream::file, Stream::pty},
                       StreamsCase{"NoStandardStreamOnTheTerminal", Stream::null, Stream::null, Stream::file}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // ---- names that are not plain ASCII ---------------------------------------------------------
 
@@ -574,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Windows1252Letters", "€uro_ü_café.JPG", "Çuro_ⁿ_cafΘ.JPG", "_cfΘ.JPG", "_cfé.JPG"},
         NameCase{"UndefinedWindows1252Byte", "FOTOS\xc2\x81" "12X345678.JPG", "FOTOSü12X345678.JPG", "12345678.JPG",
                  "12345678.JPG"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(Fotoren, EAcuteNameIsRenamedByCharacterPositions) {
     dir.write("FOTOSé12X345678.JPG", "the picture");
@@ -682,7 +683,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModesCase{"KernelDefaults", [](termios&) {}},
                       ModesCase{"EchoOffAndRawInput",
                                 [](termios& m) {
-                                    m.c_lflag &= ~(ECHO | ICANON);
+                                    m.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
                                     m.c_cc[VMIN] = 0;
                                     m.c_cc[VTIME] = 3;
                                 }},
@@ -693,9 +694,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     m.c_iflag |= IXANY;
                                 }},
                       // Line breaks then need their carriage return from the program.
-                      ModesCase{"NoCarriageReturnAddedToLineFeeds", [](termios& m) { m.c_oflag &= ~ONLCR; }},
-                      ModesCase{"NoOutputProcessing", [](termios& m) { m.c_oflag &= ~OPOST; }}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      ModesCase{"NoCarriageReturnAddedToLineFeeds", [](termios& m) { m.c_oflag &= ~static_cast<tcflag_t>(ONLCR); }},
+                      ModesCase{"NoOutputProcessing", [](termios& m) { m.c_oflag &= ~static_cast<tcflag_t>(OPOST); }}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Keys typed while fotoren waits for the cursor report come before the report in the input;
 // they are passed over, and the report still places the run.
@@ -775,7 +776,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileReportCase{"SmallestInt", "\x1b[-2147483648;-2147483648R", "\x1b[16;1H", rows_to_cursor(16, 0)},
         HostileReportCase{"SmallestIntThenAFairReport", "\x1b[-2147483648;1R\x1b[3;5R", "\x1b[3;5H",
                           rows_to_cursor(3, 4)}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // A terminal that reports a window of 0 x 0 is taken as the classic 24 x 80 and still gets the run.
 TEST_F(Fotoren, WindowReportedAsZeroByZeroIsTakenAsTwentyFourByEighty) {

@@ -81,7 +81,7 @@ bool rendition_reset_after(std::string_view parameters, bool reset_before) {
         reset = false;
         // An extended colour's own numbers (38;5;N and 38;2;R;G;B) may be 0: they are no reset.
         if ((n == 38 || n == 48 || n == 58) && i + 1 < numbers.size())
-            i += numbers[i + 1] == 5 ? 2 : numbers[i + 1] == 2 ? 4 : 1;
+            i += numbers[i + 1] == 5 ? 2u : numbers[i + 1] == 2 ? 4u : 1u;
     }
     return reset;
 }

@@ -159,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
         HandBackCase{"ResetThenColourInOneSequence", "\x1b[1m\x1b[0;7m", false},
         HandBackCase{"FullReset", "\x1b[?1000h\x1b[31m\x1b" "c", true},
         HandBackCase{"CutSequenceThenResets", "\x1b[0;3\x1b[?1000l\x1b[0m", true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_P(AltCPending, ActsAtTheSecondPoll) {
 INSTANTIATE_TEST_SUITE_P(E2e, AltCPending,
                          ::testing::Values(PendingCase{1073, "", 1073},
                                            PendingCase{2000, "\r\nCancelled at: MAIN (59) in fotoren\r\n", 685}),
-                         [](const auto& info) { return "Names" + std::to_string(info.param.names); });
+                         [](const auto& param_info) { return "Names" + std::to_string(param_info.param.names); });
 
 // SIGINT and SIGQUIT are Ctrl+Break: they set the break flag, and the next key poll cancels.
 // So does Ctrl+\ typed on the terminal, which reaches fotoren as a byte while it holds the
@@ -139,7 +139,7 @@ TEST_P(BreakMidRun, CancelsAtTheNextPoll) {
 INSTANTIATE_TEST_SUITE_P(E2e, BreakMidRun,
                          ::testing::Values(MidRunBreak{"Sigint", SIGINT, ""}, MidRunBreak{"Sigquit", SIGQUIT, ""},
                                            MidRunBreak{"CtrlBackslash", 0, "\x1c"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Ctrl+C (a key while the terminal is held), F1, Alt+D, arrows and a mouse click: kept for a
 // failure box that never comes; the run completes.
@@ -196,7 +196,7 @@ TEST_P(JobControl, StopHandsTheTerminalBackAndContinueTakesItAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, JobControl, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
 
 // The terminal's window closed: the hang-up ends the program by its signal at once, whatever
 // it was doing, and every picture keeps its old name or its new one.
@@ -243,8 +243,8 @@ TEST_P(HangUp, EndsTheProgramAtOnce) {
 INSTANTIATE_TEST_SUITE_P(E2e, HangUp,
                          ::testing::Values(HangUpMoment::awaiting_the_cursor_report, HangUpMoment::mid_run,
                                            HangUpMoment::blocked_on_output),
-                         [](const auto& info) {
-                             switch (info.param) {
+                         [](const auto& param_info) {
+                             switch (param_info.param) {
                                  case HangUpMoment::awaiting_the_cursor_report: return "AwaitingTheCursorReport";
                                  case HangUpMoment::mid_run: return "MidRun";
                                  case HangUpMoment::blocked_on_output: return "BlockedOnOutput";

@@ -127,7 +127,7 @@ std::string describe(const Colour& colour) {
     return "?";
 }
 
-std::string Screen::row(int index, bool keep_trailing) const { return text_of(cells.at(index), keep_trailing); }
+std::string Screen::row(int index, bool keep_trailing) const { return text_of(cells.at(static_cast<std::size_t>(index)), keep_trailing); }
 
 std::vector<std::string> Screen::rows_text() const {
     std::vector<std::string> out;
@@ -671,7 +671,8 @@ std::vector<OutputPiece> split_output(std::string_view s) {
 
 std::string printable(std::string_view bytes) {
     std::string out;
-    for (unsigned char b : bytes) {
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
         if (b == 0x1B) {
             out += "\\e";
         } else if (b == '\\') {

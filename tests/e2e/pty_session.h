@@ -102,7 +102,9 @@ struct Screen {
     std::string row(int index, bool keep_trailing = false) const;
     std::vector<std::string> rows_text() const;  // every row, trailing spaces dropped
     std::vector<std::string> scrollback_text() const;
-    const Cell& cell(int row, int col) const { return cells.at(row).at(col); }
+    const Cell& cell(int row, int col) const {
+        return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col));
+    }
     bool contains(std::string_view utf8) const;  // on some row of the screen
 };
 

@@ -8,7 +8,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "e2e/handed_back.h"
+#include "e2e/pictures.h"
 #include "e2e/held_rename.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
@@ -46,11 +46,7 @@ protected:
     }
 
     void make_pictures(int count) const {
-        for (int i = 0; i < count; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
-            dir.write(name, name);
-        }
+        for (const std::string& name : e2e::numbered_pictures(count)) dir.write(name, name);
     }
 
     int renamed() const {
@@ -294,7 +290,9 @@ TEST_P(SlowTerminal, NoAnswerReachesTheShellWheneverTheStopComes) {
 
     const std::vector<std::string> lines = all_lines(result.screen);
     const int read = line_of(lines, "[read:");
-    if (read >= 0) EXPECT_EQ(read, line_of(lines, "[read: fg\\x0A]")) << joined(lines);
+    if (read >= 0) {
+        EXPECT_EQ(read, line_of(lines, "[read: fg\\x0A]")) << joined(lines);
+    }
     EXPECT_GE(line_of(lines, "[left: ]"), 0) << joined(lines);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(renamed(), 3);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/handed_back.h"
+#include "e2e/pictures.h"
 #include "e2e/held_rename.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
@@ -159,11 +160,7 @@ TEST_F(Undo, NoJournalIsOneLineAndExit1) {
 // key poll takes (one comes every 1,073 names or so), however slow the machine.
 TEST_F(Undo, PutsBackACancelledRun) {
     constexpr int kPictures = 5000;
-    for (int i = 0; i < kPictures; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "P_%06d_X%06d.JPG", i, i);
-        dir.write(name, name);
-    }
+    for (const std::string& name : e2e::numbered_pictures(kPictures)) dir.write(name, name);
     const Entries before = entries_of(dir);
     Options o = options();
     const e2e::HeldRename held(o);
@@ -231,9 +228,11 @@ TEST_P(UndoInterfered, LeavesAloneWhatIsNotTheRunsOwn) {
     EXPECT_EQ(undone.exit_status, 1);
     EXPECT_EQ(dir.names(), GetParam().names_after_undo);
     EXPECT_EQ(undone.stderr_bytes, "fotoren: left alone: " + kNewB + " -> " + kB + ": " + GetParam().complaint + "\n");
-    for (const auto& [name, entry] : entries_of(dir))
-        if (interfered.contains(name) && name != kNewA && name != kNewC)
+    for (const auto& [name, entry] : entries_of(dir)) {
+        if (interfered.contains(name) && name != kNewA && name != kNewC) {
             EXPECT_EQ(entry, interfered.at(name)) << name << " was touched";
+        }
+    }
 
     // What is left stays in the journal, and is left alone again.
     const Result again = undo();
@@ -262,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const e2e::TempDir& d) { d.write(kB, "a new file"); },
                      {kNewB, kA, kB, kC},
                      kB + " is another file now"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // What a run killed in the middle of a rename's fallback leaves, made by hand after a run: the
 // undo finishes the cut rename's way back. And the same looks left by the user are left alone.
@@ -288,7 +287,9 @@ TEST_P(UndoCutRename, ComesBackToTheNamesBeforeTheRun) {
     EXPECT_EQ(undone.stderr_bytes, "");
     EXPECT_EQ(dir.names(), GetParam().names_after_undo);
     for (const auto& [name, entry] : entries_of(dir))
-        if (before.contains(name)) EXPECT_EQ(entry, before.at(name)) << name;
+        if (before.contains(name)) {
+            EXPECT_EQ(entry, before.at(name)) << name;
+        }
 }
 
 // The second rename cut as the process died: its file back under the old name, and what the
@@ -326,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_hard_link(d.path() / kB, d.path() / kNewB);
                   },
                   nothing, {kNewB, kA, kB}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // The journal's place: $XDG_STATE_HOME/fotoren when that is an absolute path, otherwise
 // ~/.local/state/fotoren.
@@ -372,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(E2e, JournalPlace,
                          ::testing::Values(Place{"XdgStateHome", "@", ""},
                                            Place{"HomeWithoutXdgStateHome", "-", ".local/state"},
                                            Place{"RelativeXdgStateHomeIsIgnored", "relative/state", ".local/state"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // No journal can be written (no home at all, or a file where the folder should be): the run
 // renames all the same and says so once, after the terminal is handed back.

@@ -133,7 +133,7 @@ bool ChildProcess::collect(int timeout_ms) {
         fds[count] = pollfd{fd, POLLIN, 0};
         sinks[count++] = sink;
     }
-    if (count == 0 || poll(fds, count, timeout_ms) <= 0) return count > 0;
+    if (count == 0 || poll(fds, static_cast<nfds_t>(count), timeout_ms) <= 0) return count > 0;
     for (int i = 0; i < count; ++i) {
         if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         char buffer[4096];

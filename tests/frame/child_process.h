@@ -27,7 +27,7 @@ struct ChildOptions {
     enum class ErrorStream { pipe, broken_pipe, full_pipe, closed };
     ErrorStream error_stream = ErrorStream::pipe;
     bool ignore_broken_pipe_signal = false;  // SIGPIPE ignored when the program starts
-    std::optional<rlim_t> address_space_limit;  // RLIMIT_AS of the child, in bytes
+    std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child, in bytes
     unsigned short rows = 24, cols = 80;        // the terminal's window at the start
 };
 

@@ -23,7 +23,7 @@ std::uint64_t hex(const std::string& digits) { return std::stoull(digits, nullpt
 
 }  // namespace
 
-bool Dump::in_module(const std::string& path, std::uint64_t address) const {
+bool Dump::in_module(const std::string& path, std::uint64_t where) const {
     for (const std::string& line : modules) {
         std::istringstream fields(line);
         std::string base, size;
@@ -31,7 +31,7 @@ bool Dump::in_module(const std::string& path, std::uint64_t address) const {
         std::string module_path;
         std::getline(fields >> std::ws, module_path);
         const std::uint64_t start = hex(base.substr(2));
-        if (module_path == path && address >= start && address < start + hex(size.substr(2))) return true;
+        if (module_path == path && where >= start && where < start + hex(size.substr(2))) return true;
     }
     return false;
 }

@@ -16,8 +16,8 @@ struct Dump {
     std::vector<std::uint64_t> frame_rips;
     std::vector<std::string> modules;  // "0x<base> 0x<size> <path>" lines
 
-    // Whether `address` lies in the module of `path`.
-    bool in_module(const std::string& path, std::uint64_t address) const;
+    // Whether `where` lies in the module of `path`.
+    bool in_module(const std::string& path, std::uint64_t where) const;
 };
 
 // The crash report on the error stream, whose call trace is the single line `trace_line`;

@@ -35,7 +35,7 @@ testing::AssertionResult IsLogEntry(const std::string& entry, const std::string&
     const std::time_t stamped = timegm(&when);
     if (stamped < local_now - 60 || stamped > local_now + 60)
         return testing::AssertionFailure() << "time " << stamp[0] << " is not local now";
-    if (rest.substr(stamp[0].length()) != report + kClosingLine)
+    if (rest.substr(static_cast<std::size_t>(stamp[0].length())) != report + kClosingLine)
         return testing::AssertionFailure() << "report lines of: " << entry;
     return testing::AssertionSuccess();
 }

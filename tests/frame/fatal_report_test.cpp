@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{6005, "Exception error: %s", "dump", "", "Exception error: dump"},
                     // Places beyond the two parameters stay empty; a lone % is kept.
                     MessageCase{9999, "%s+%s=%s 100%", "a", "b", "a+b= 100%"}),
-    [](const auto& info) { return "Code" + std::to_string(info.param.code); });
+    [](const auto& param_info) { return "Code" + std::to_string(param_info.param.code); });
 
 TEST_F(FatalReport, LogTurnsEveryLineFeedOfTheMessageIntoCrLf) {
     RecordedOutput out = report(6005, "Exception error: %s", "\n\n    Exception Code:0000000B\n");

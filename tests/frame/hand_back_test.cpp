@@ -59,6 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeCase{"AltMode", "print-and-wait", "\x1b[?1036h", "\x1b[?1036r"},
                     ChangeCase{"Colours", "print-and-wait", "\x1b[0;37;40m", "\x1b[0m"},
                     ChangeCase{"HiddenCursor", "missing-variable", "\x1b[?25l", "\x1b[?25h"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

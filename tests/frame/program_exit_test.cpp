@@ -63,7 +63,7 @@ TEST_F(Program, WithoutArgumentsRenamesAndWithUnknownOnesRefuses) {
         int status = child.wait();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), c.status);
-        if (c.status == 0) EXPECT_EQ(child.error_output(), "");
+        if (c.status == 0) { EXPECT_EQ(child.error_output(), ""); }
         EXPECT_EQ(dir.names(), c.names);
     }
 }
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportToABrokenPipe,
                                          BrokenPipeCase{"WithoutATerminalSignalIgnoredBefore", false, true},
                                          BrokenPipeCase{"InATerminal", true, false},
                                          BrokenPipeCase{"InATerminalSignalIgnoredBefore", true, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // A refused command line whose complaint meets a broken pipe still ends with its own status.
 TEST_F(Program, RefusalToABrokenPipeEndsWithStatusTwo) {
@@ -188,6 +188,6 @@ TEST_P(ProgramWithTheLogNameTaken, ReportsWithoutWritingThroughIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ProgramWithTheLogNameTaken, testing::ValuesIn(frame_test::taken_log_names()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "console/key_codes.h"
 #include "console/terminal/terminal_key_decoder.h"
 
+#include "fuzz_target.h"
+
 namespace {
 
 using console::TerminalKeyDecoder;

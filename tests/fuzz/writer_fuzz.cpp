@@ -14,6 +14,8 @@
 #include "console/screen/device.h"
 #include "console/screen/writer.h"
 
+#include "fuzz_target.h"
+
 namespace {
 
 using console::KeyEvent;

@@ -55,6 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // The placeholder is removed again when the rename over it fails.
                     FallbackCase{"RenameRefusedLeavesNoPlaceholder", "noreplace,link,rename",
                                  {{"IMG_0001.JPG", "picture"}}, {{"IMG_0001.JPG", "picture"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

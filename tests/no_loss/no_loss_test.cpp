@@ -80,8 +80,9 @@ TEST_P(NoLoss, EveryEntryKeepsItsOldNameOrGetsItsNewOne) {
     const RandomRun run = run_at_random(random, dir.path(), before.size(), false);
 
     EXPECT_FALSE(run.result.timed_out);
-    if (!run.conditions.killed)
+    if (!run.conditions.killed) {
         EXPECT_TRUE(run.result.exited && run.result.exit_status == 0) << "signal " << run.result.signal;
+    }
     for (const std::string& loss : no_loss::losses(before, no_loss::take_census(dir.path()), run.conditions))
         ADD_FAILURE() << loss;
     EXPECT_TRUE(no_loss::losses(outside_before, no_loss::take_census(outside.path()), {}).empty());
@@ -112,8 +113,9 @@ TEST_P(UndoAfterKill, PutsEveryNameBack) {
     const e2e::Result undone = e2e::run(undo);
 
     EXPECT_TRUE(undone.exited);
-    if (undone.exit_status != 0)
+    if (undone.exit_status != 0) {
         EXPECT_TRUE(undone.stderr_bytes.starts_with("fotoren: no journal of a run in ")) << undone.stderr_bytes;
+    }
     const no_loss::Census after = no_loss::take_census(dir.path());
     for (const auto& [inode, item] : before) {
         const auto now = after.find(inode);

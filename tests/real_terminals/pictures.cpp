@@ -1,16 +1,13 @@
 #include "real_terminals/pictures.h"
 
-#include <cstdio>
+#include "e2e/pictures.h"
+
 #include <string>
 
 namespace real_terminals {
 
 void make_pictures(const e2e::TempDir& directory, int count) {
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "FOTOS_%02d_%06d.JPG", i % 100, i);
-        directory.write(name);
-    }
+    for (const std::string& name : e2e::fotos_pictures(count)) directory.write(name);
 }
 
 int renamed(const e2e::TempDir& directory) {

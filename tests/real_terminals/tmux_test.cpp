@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxAnswer{"AltC", "M-c", 0,
                                 {"Cancelled at: ALERT (0) in frame", "DEFERROR (0) in frame",
                                  "(b)ERRORSYS (0) in frame", "SUBSTR (0)", "MAIN (59) in fotoren", "[after]"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 struct CancelKey {
     const char* label;
@@ -175,7 +175,7 @@ TEST_P(TmuxCancel, CancelsALongRunWithTheReportInDefaultColours) {
 
 INSTANTIATE_TEST_SUITE_P(Tmux, TmuxCancel,
                          ::testing::Values(CancelKey{"AltC", "M-c"}, CancelKey{"CtrlBackslash", "C-\\"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 bool stopped(pid_t pid) {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -275,7 +275,7 @@ TEST_P(TmuxLateAnswer, NeverReachesTheShell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tmux, TmuxLateAnswer, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Stop" : "End"); });
+                         [](const auto& param_info) { return std::string(param_info.param ? "Stop" : "End"); });
 
 }  // namespace
 }  // namespace real_terminals

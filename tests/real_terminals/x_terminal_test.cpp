@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(XTerminals, XTerminalCancel,
                          ::testing::Values(CancelCase{"XtermAltC", "xterm", "alt+c", " c3 a3"},
                                            CancelCase{"XtermCtrlBackslash", "xterm", "ctrl+backslash", " c3 a3"},
                                            CancelCase{"UrxvtAltC", "urxvt", "alt+c", " 1b 63"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace real_terminals

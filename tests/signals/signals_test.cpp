@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "e2e/handed_back.h"
+#include "e2e/pictures.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -254,15 +254,10 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
     const Moment moment = static_cast<Moment>(pick(random, 4));
     e2e::TempDir dir;
 
-    std::vector<std::string> pictures;
     const int count = moment == Moment::blocked ? kPicturesToBlock + pick(random, 900)
                       : moment == Moment::box   ? pick(random, 20)
                                                 : pick(random, moment == Moment::early ? 30 : 300);
-    for (int i = 0; i < count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "P_%06d_X%06d", i, i);
-        pictures.push_back(name + std::string(moment == Moment::blocked ? kLongNamePadding : 0, 'p') + ".JPG");
-    }
+    std::vector<std::string> pictures = e2e::numbered_pictures(count, moment == Moment::blocked ? kLongNamePadding : 0);
     if (moment == Moment::box) pictures.insert(pictures.end(), kBoxPictures.begin(), kBoxPictures.end());
     for (const std::string& picture : pictures) dir.write(picture, picture);
 
@@ -339,8 +334,9 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             ASSERT_FALSE(ended(session)) << "the run ended without blocking";
             if (!signalled) break;
             delivered = session.send_signal(signal.number);
-            if (signal.role == Role::ending || signal.role == Role::crash)
+            if (signal.role == Role::ending || signal.role == Role::crash) {
                 EXPECT_TRUE(session.wait_for_end(3s)) << "the program waits on the terminal";
+            }
             break;
         }
         case Moment::box: {

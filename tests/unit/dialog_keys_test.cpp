@@ -9,7 +9,7 @@
 #include "frame/faults/dialog_layout.h"
 
 namespace frame {
-void PrintTo(const DialogKeyOutcome& outcome, std::ostream* out) {
+static void PrintTo(const DialogKeyOutcome& outcome, std::ostream* out) {
     const char* step = outcome.step == DialogStep::end ? "end" : outcome.step == DialogStep::highlight ? "highlight" : "ignore";
     *out << step << " " << outcome.button;
 }

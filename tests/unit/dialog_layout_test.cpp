@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace frame {
-void PrintTo(const MessageLine& line, std::ostream* out) {
+static void PrintTo(const MessageLine& line, std::ostream* out) {
     *out << "{\"" << line.text << "\", row " << line.row << ", column " << line.column << "}";
 }
 }  // namespace frame

@@ -43,7 +43,7 @@ protected:
         Value names = core::new_list(100);
         int count = files::ADIR(mask, &names);
         std::vector<std::string> out;
-        for (int i = 0; i < count && i < 100; ++i) out.push_back(names.list()[i].text());
+        for (int i = 0; i < count && i < 100; ++i) out.push_back(names.list()[static_cast<std::size_t>(i)].text());
         std::sort(out.begin(), out.end());
         return out;
     }

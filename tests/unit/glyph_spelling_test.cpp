@@ -16,7 +16,7 @@ TEST(AsciiStandIn, EveryConsoleGlyphHasAPrintableOne) {
         const char16_t glyph = text::cell_from_byte(static_cast<std::uint8_t>(byte));
         const char ascii = console::ascii_stand_in(glyph);
         EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F) << byte;
-        if (glyph != u'?') EXPECT_NE(ascii, '?') << byte;
+        if (glyph != u'?') { EXPECT_NE(ascii, '?') << byte; }
     }
     const std::pair<char16_t, char> alikes[] = {{u'Θ', 'O'}, {u'é', 'e'}, {u'┌', '+'}, {u'─', '-'}, {u'│', '|'},
                                                 {u'←', '<'}, {u'░', '#'}, {u'A', 'A'}, {u'☺', '*'}};

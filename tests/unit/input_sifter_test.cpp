@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SiftCase{"CutOffSequenceIsKept", 0, "\x1b[<0;1", "\x1b[<0;1", 0},
                     SiftCase{"OverlongParametersAreKept", 0, "\x1b[" + std::string(40, '1') + "M",
                              "\x1b[" + std::string(40, '1') + "M", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(InputSifter, KeepsABoundedAmount) {
     console::InputSifter sifter(0);

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryCase{"LongerText", Value(std::string(0x10000, 'y'))},
                     EntryCase{"Number", Value(-2.5)}, EntryCase{"Logical", Value(true)},
                     EntryCase{"NestedList", Value(List{"a", 1.0, core::Empty{}})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(List, NewListHoldsEmptyEntriesAndAnEmptyTextIsNotOne) {
     List list(2);

@@ -20,7 +20,7 @@ class RecordingDevice final : public console::Device {
 public:
     RecordingDevice(int rows, int cols, console::Point cursor = {}, bool can_scroll = true)
         : rows_(rows), cols_(cols), cursor_(cursor), can_scroll_(can_scroll),
-          screen_(static_cast<std::size_t>(rows) * cols, console::DeviceCell{u'.', 0x1F}) {
+          screen_(static_cast<std::size_t>(rows * cols), console::DeviceCell{u'.', 0x1F}) {
         window_ = console::Rect{0, 0, rows - 1, cols - 1};
     }
 
@@ -39,7 +39,7 @@ public:
     bool* released_ = nullptr;  // set to true at release; outlives the device
     std::vector<Put>* puts_at_release_ = nullptr;  // gets the puts at release; outlives the device
 
-    console::DeviceCell& at(int row, int col) { return screen_[static_cast<std::size_t>(row) * cols_ + col]; }
+    console::DeviceCell& at(int row, int col) { return screen_[static_cast<std::size_t>(row * cols_ + col)]; }
     std::u16string row_text(int row) {
         std::u16string text;
         for (int c = 0; c < cols_; ++c) text += at(row, c).unit;
@@ -54,9 +54,9 @@ public:
     // The console takes a new size, as when another program changes it: the cells both sizes
     // share stay, the window shows all of it, and the next look at the size says so.
     void resize(int rows, int cols) {
-        std::vector<console::DeviceCell> screen(static_cast<std::size_t>(rows) * cols, console::DeviceCell{u'.', 0x1F});
+        std::vector<console::DeviceCell> screen(static_cast<std::size_t>(rows * cols), console::DeviceCell{u'.', 0x1F});
         for (int r = 0; r < std::min(rows, rows_); ++r)
-            for (int c = 0; c < std::min(cols, cols_); ++c) screen[static_cast<std::size_t>(r) * cols + c] = at(r, c);
+            for (int c = 0; c < std::min(cols, cols_); ++c) screen[static_cast<std::size_t>(r * cols + c)] = at(r, c);
         screen_ = std::move(screen);
         rows_ = rows;
         cols_ = cols;
@@ -98,7 +98,7 @@ public:
         ++scrolls_;
         unsent_ = true;
         screen_.erase(screen_.begin(), screen_.begin() + static_cast<std::ptrdiff_t>(rows) * cols_);
-        screen_.insert(screen_.end(), static_cast<std::size_t>(rows) * cols_, fill);
+        screen_.insert(screen_.end(), static_cast<std::size_t>(rows * cols_), fill);
         return true;
     }
     void move_cursor(console::Point p) override {

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesCase{"Everything", {true, true, true, true},
                               "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1036r",
                               "\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1006h\x1b[?25l"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Keys come one by one, unechoed, with Ctrl+C, Ctrl+Z, Ctrl+\ and Ctrl+S as keys; output goes
 // out unprocessed, the other output settings kept for when it is processed again.

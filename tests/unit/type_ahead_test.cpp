@@ -35,10 +35,10 @@ TEST(TypeAhead, HandsOutKeysInTheOrderStored) {
 TEST(TypeAhead, KeepsOrderAcrossTheEndOfTheRing) {
     TypeAhead keys;
     std::vector<int> taken;
-    for (int code = 1; code <= 3 * TypeAhead::kSlots; ++code) {
+    for (int code = 1; code <= 3 * static_cast<int>(TypeAhead::kSlots); ++code) {
         keys.store({code});
         if (code % 3 == 0)
-            for (int code : take_all(keys)) taken.push_back(code);
+            for (int key : take_all(keys)) taken.push_back(key);
     }
     EXPECT_EQ(taken, range(1, 3 * TypeAhead::kSlots));
 }

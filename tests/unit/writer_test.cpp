@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriterWrite, testing::Values(
     WriteCase{"BackspaceAtColumnZeroGoesToRowAbove", {1, 0}, "\b", {"", ""}, {0, 9}},
     WriteCase{"BackspaceAtTopLeftDoesNothing", {0, 0}, "\bA", {"A"}, {0, 1}},
     WriteCase{"TabAndZeroAreCells", {0, 0}, std::string("a\tb\0c", 5), {std::string("a\tb\0c", 5)}, {0, 5}}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<WriteCase>& param_info) { return param_info.param.name; });
 
 TEST(WriterWrite, ControlBytesReachTheDeviceAsGlyphs) {
     Fixture f(2, 10);
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterRing, testing::Values(
     RingCase{"DeferredOddSize", 7, 3, true, 40, 3},
     RingCase{"DeferredPastTheWholeScreen", 4, 6, true, 30, 11},
     RingCase{"DeferredRedraw", 5, 4, false, 30, 7}),
-    [](const testing::TestParamInfo<RingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RingCase>& param_info) { return param_info.param.name; });
 
 // ---- deferred sends ----------------------------------------------------------------------
 
@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterBoxResize, testing::Values(
     ResizeCase{"Grow", {{8, 30}, {25, 80}}},
     ResizeCase{"DownToOneCell", {{25, 80}, {1, 1}, {3, 2}}},
     ResizeCase{"SameSizeAgain", {{10, 20}, {10, 20}}}),
-    [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ResizeCase>& param_info) { return param_info.param.name; });
 
 // On a console that cannot be read, what the box covered and the program never wrote comes
 // back as the console shows a blank: in its own colours, not in the run's.

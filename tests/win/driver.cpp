@@ -89,7 +89,7 @@ void prepare_console(HANDLE out, const Case& c) {
                       static_cast<SHORT>(c.window_top + c.window_rows - 1)};
     SetConsoleWindowInfo(out, TRUE, &window);
     DWORD done;
-    DWORD cells = static_cast<DWORD>(c.cols) * c.rows;
+    DWORD cells = static_cast<DWORD>(c.cols * c.rows);
     FillConsoleOutputCharacterW(out, L' ', cells, COORD{0, 0}, &done);
     FillConsoleOutputAttribute(out, c.fill, cells, COORD{0, 0}, &done);
     for (const Case::Text& t : c.texts) {

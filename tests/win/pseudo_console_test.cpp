@@ -20,9 +20,8 @@ using wine_e2e::windows_path;
 
 namespace {
 
-const fs::path kWindowsBuild = FOTOREN_WINDOWS_BUILD;
+using wine_e2e::kWindowsBuild;
 const fs::path kWork = PSEUDO_CONSOLE_WORK;
-const fs::path kTools = FOTOREN_TOOLS;
 constexpr int kRows = 24, kCols = 80;
 
 // What a terminal shows after the VT: its history, oldest first, and its screen, each row
@@ -77,7 +76,8 @@ Shown play(const std::string& vt) {
     return shown;
 }
 
-// `count` names FOTOS_12_nnnnnn.JPG, each renamed to 12nnnnnn.JPG.
+// `count` names FOTOS_12_nnnnnn.JPG, each renamed to 12nnnnnn.JPG. Unlike the shared numbered
+// pictures, they sort in the order of their numbers, which the checks of the history rely on.
 std::vector<std::string> pictures(int count) {
     std::vector<std::string> names;
     for (int i = 1; i <= count; ++i) {
@@ -96,21 +96,10 @@ struct Outcome {
     std::set<std::string> names;  // in the listed folder afterwards
 };
 
-class PseudoConsole : public ::testing::Test {
+class PseudoConsole : public wine_e2e::WineSuite {
 protected:
     static void SetUpTestSuite() {
-        for (const char* program : {"fotoren.exe", "tests/win/pseudo_console.exe", "tests/win/fault_program.exe"})
-            ASSERT_TRUE(fs::exists(kWindowsBuild / program))
-                << (kWindowsBuild / program) << " is missing: build it with `make windows`";
-        session_ = new wine_e2e::WineSession(kTools, kWork);
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(session_, nullptr);
-        ASSERT_EQ(session_->problem(), "");
+        start_session(kWork, {"fotoren.exe", "tests/win/pseudo_console.exe", "tests/win/fault_program.exe"});
     }
 
     // Runs `program` (of the Windows build) in a fresh folder holding `files`, with the driver's
@@ -150,11 +139,7 @@ protected:
         EXPECT_EQ(run.names.size(), files.size());
         return renamed_count;
     }
-
-    static wine_e2e::WineSession* session_;
 };
-
-wine_e2e::WineSession* PseudoConsole::session_ = nullptr;
 
 // The framed list, then the renames, each rename's line scrolled into the terminal's history by
 // the console's own line feed rather than by a redraw of the screen.

@@ -19,7 +19,7 @@ using wine_e2e::windows_path;
 
 namespace {
 
-const fs::path kWindowsBuild = FOTOREN_WINDOWS_BUILD;
+using wine_e2e::kWindowsBuild;
 const fs::path kPackage = kWindowsBuild / "package";
 const fs::path kExe = kPackage / "fotoren.exe";
 const fs::path kZip = kPackage / "fotoren-" FOTOREN_VERSION "-win64.zip";
@@ -76,13 +76,12 @@ protected:
 // The tests that run Windows programs, in one Wine session.
 class WineRelease : public Release {
 protected:
-    static void SetUpTestSuite() { session_ = std::make_unique<wine_e2e::WineSession>(FOTOREN_TOOLS, kWork); }
+    static void SetUpTestSuite() { session_ = std::make_unique<wine_e2e::WineSession>(wine_e2e::kTools, kWork); }
     static void TearDownTestSuite() { session_.reset(); }
 
     void SetUp() override {
         Release::SetUp();
-        for (const fs::path& program : {kLauncher, kVersionProgram})
-            ASSERT_TRUE(fs::exists(program)) << program << " is missing: build it with `make windows`";
+        ASSERT_TRUE(wine_e2e::AreBuilt({"tests/win/launcher.exe", "tests/win/version_program.exe"}));
         ASSERT_EQ(session_->problem(), "");
     }
 

@@ -19,9 +19,9 @@ using real_terminals::TmuxServer;
 
 namespace {
 
-const fs::path kWindowsBuild = FOTOREN_WINDOWS_BUILD;
+using wine_e2e::kTools;
+using wine_e2e::kWindowsBuild;
 const fs::path kWork = TERMINAL_CONSOLE_WORK;
-const fs::path kTools = FOTOREN_TOOLS;
 constexpr int kRows = 25, kCols = 80;
 
 // Runs the program with its standard error in a file, then writes its exit status and reads,
@@ -32,21 +32,9 @@ constexpr const char* kPaneScript =
     R"(dd bs=1 count=64 2>/dev/null >"$dir/left"; mv "$dir/status.tmp" "$dir/status"; printf '[after]'; )"
     R"(exec sleep 600)";
 
-class TerminalConsole : public ::testing::Test {
+class TerminalConsole : public wine_e2e::WineSuite {
 protected:
-    static void SetUpTestSuite() {
-        for (const char* program : {"fotoren.exe", "tests/win/fault_program.exe"})
-            ASSERT_TRUE(fs::exists(kWindowsBuild / program)) << (kWindowsBuild / program) << " is missing";
-        session_ = new wine_e2e::WineSession(kTools, kWork);
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(session_, nullptr);
-        ASSERT_EQ(session_->problem(), "");
-    }
+    static void SetUpTestSuite() { start_session(kWork, {"fotoren.exe", "tests/win/fault_program.exe"}); }
 
     // `program` of the Windows build with its arguments, under Wine in a pane in the pictures.
     std::unique_ptr<TmuxServer> start(const std::vector<std::string>& program) {
@@ -64,10 +52,7 @@ protected:
     std::string file(const char* name) const { return real_terminals::read_file((scratch.path() / name).string()); }
 
     e2e::TempDir pictures, scratch;
-    static wine_e2e::WineSession* session_;
 };
-
-wine_e2e::WineSession* TerminalConsole::session_ = nullptr;
 
 // Alt+C (ESC c from the terminal) and two letters typed once the renames show: the console
 // gives Alt, then C, each to a key poll of its own (one every 1,074 names or so), so the run

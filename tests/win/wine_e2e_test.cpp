@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "e2e/pictures.h"
 #include "wine_session.h"
 
 namespace fs = std::filesystem;
@@ -20,9 +21,9 @@ using wine_e2e::windows_path;
 
 namespace {
 
-const fs::path kWindowsBuild = FOTOREN_WINDOWS_BUILD;
+using wine_e2e::kTools;
+using wine_e2e::kWindowsBuild;
 const fs::path kWork = WINE_E2E_WORK;
-const fs::path kTools = FOTOREN_TOOLS;
 
 struct WineCase {
     std::string name;
@@ -35,17 +36,6 @@ struct WineCase {
     // Runs in the listed folder of this earlier case, as it was left, instead of a folder of its own.
     std::string folder_of = "";
 };
-
-// `count` names FOTOS_nn_nnnnnn.JPG, each renamed to its digits.
-std::vector<std::string> numbered_pictures(int count) {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "FOTOS_%02d_%06d.JPG", i % 100, i);
-        names.push_back(name);
-    }
-    return names;
-}
 
 // A real Alt+C as the console delivers it: Alt down, C down, C up, Alt up (left Alt held).
 const std::string kAltC = "key 1 12 0 2\nkey 1 43 63 2\nkey 0 43 63 2\nkey 0 12 0 0\n";
@@ -75,8 +65,8 @@ const std::vector<WineCase>& wine_cases() {
         {"msys_console_of_its_own", {"FOTOS_12_345678.JPG"}, {}, "env OSTYPE msys\n"},
         // The Alt key-down takes the first poll; the C key-down reaches the second one only in a
         // run long enough to have it: run operation 65,529, inside statement 59 of name 686.
-        {"alt_c_at_the_second_poll", numbered_pictures(2000), {}, "stderr @\\err.txt\n" + kAltC},
-        {"alt_c_in_a_short_run", numbered_pictures(1073), {}, "stderr @\\err.txt\n" + kAltC},
+        {"alt_c_at_the_second_poll", e2e::fotos_pictures(2000), {}, "stderr @\\err.txt\n" + kAltC},
+        {"alt_c_in_a_short_run", e2e::fotos_pictures(1073), {}, "stderr @\\err.txt\n" + kAltC},
         // Faults, with the directory changed between listings by the test program.
         {"fault_substr", kThreePictures, {}, "stderr @\\err.txt\nwaitfor Quit\n" + kEnterLater,
          "fault_program.exe lose"},
@@ -102,7 +92,7 @@ const std::vector<WineCase>& wine_cases() {
          "stderr @\\err.txt\nwaitfor Retry\nthen key 1 09 09 0\n" + kEnterLater +
              "then mouse 13 42 1 0\nthen mouse 13 42 0 0\n",
          "fault_program.exe missing-variable"},
-        {"lines_past_a_small_buffer", numbered_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
+        {"lines_past_a_small_buffer", e2e::fotos_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
         // Answers on standard output, before the console is touched.
         {"help", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe --help"},
         {"help_short", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe -h"},
@@ -164,11 +154,8 @@ std::string driver_script() {
 class WineRuns : public ::testing::Environment {
 public:
     void SetUp() override {
-        for (const char* program :
-             {"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe", "tests/win/control_program.exe",
-              "tests/win/fault_program.exe"})
-            ASSERT_TRUE(fs::exists(kWindowsBuild / program))
-                << (kWindowsBuild / program) << " is missing: build it with `make windows`";
+        ASSERT_TRUE(wine_e2e::AreBuilt({"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe",
+                                        "tests/win/control_program.exe", "tests/win/fault_program.exe"}));
         session_ = std::make_unique<wine_e2e::WineSession>(kTools, kWork);
         ASSERT_EQ(session_->problem(), "");
 
@@ -283,9 +270,11 @@ TEST_F(WineRun, two_files) {
 
 // The input mode is put back at release, as everything else the run changed.
 TEST_F(WineRun, input_mode_is_handed_back) {
-    for (const auto& [name, d] : WineRuns::results())
-        if (name.find('@') == std::string::npos && name != "crash_hands_back")
+    for (const auto& [name, d] : WineRuns::results()) {
+        if (name.find('@') == std::string::npos && name != "crash_hands_back") {
             EXPECT_EQ(d.input_mode_after, d.input_mode_before) << name;
+        }
+    }
 }
 
 // The crash filter puts back the buffer size, a window of the found size at the top, and the
@@ -407,7 +396,7 @@ TEST_F(WineRun, lines_past_a_small_buffer) {
     EXPECT_EQ(d.cursor_row, 9);
     EXPECT_EQ(d.cursor_col, static_cast<int>(d.row(9).size()));
     std::set<std::string> renamed;
-    for (const std::string& name : numbered_pictures(6)) renamed.insert(name.substr(6, 2) + name.substr(9));
+    for (const std::string& name : e2e::fotos_pictures(6)) renamed.insert(name.substr(6, 2) + name.substr(9));
     EXPECT_EQ(names_in(folder()), renamed);
 }
 

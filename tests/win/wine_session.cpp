@@ -151,4 +151,21 @@ int WineSession::run_without_console(const std::filesystem::path& program, const
     return wine_env("setsid -w sh -c " + shell_quoted(inner));
 }
 
+testing::AssertionResult AreBuilt(std::initializer_list<const char*> programs) {
+    for (const char* program : programs)
+        if (!std::filesystem::exists(kWindowsBuild / program))
+            return testing::AssertionFailure() << (kWindowsBuild / program) << " is missing: build it with `make windows`";
+    return testing::AssertionSuccess();
+}
+
+void WineSuite::start_session(const std::filesystem::path& work, std::initializer_list<const char*> programs) {
+    ASSERT_TRUE(AreBuilt(programs));
+    session_ = std::make_unique<WineSession>(kTools, work);
+}
+
+void WineSuite::SetUp() {
+    ASSERT_NE(session_, nullptr);
+    ASSERT_EQ(session_->problem(), "");
+}
+
 }  // namespace wine_e2e

@@ -1,12 +1,20 @@
 // Runs the Windows test driver under Wine, with a private prefix, and reads back its dumps.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace wine_e2e {
+
+// The cross build holding fotoren.exe and the Windows test programs, and the folder of wine-env.
+inline const std::filesystem::path kWindowsBuild = FOTOREN_WINDOWS_BUILD;
+inline const std::filesystem::path kTools = FOTOREN_TOOLS;
 
 // What the console held after one case: rows as UTF-8, attributes as two hex digits a cell.
 struct ConsoleDump {
@@ -62,6 +70,20 @@ private:
     std::filesystem::path tools_, prefix_;
     std::string problem_;
     int users_lock_ = -1;  // shared by every session on the prefix while it lasts
+};
+
+// Passes when each of `programs`, paths in the cross build, is there.
+testing::AssertionResult AreBuilt(std::initializer_list<const char*> programs);
+
+// A suite whose tests share one Wine session, on a prefix of the suite's own.
+class WineSuite : public testing::Test {
+protected:
+    // For SetUpTestSuite: the session on the prefix under `work`, once `programs` are built.
+    static void start_session(const std::filesystem::path& work, std::initializer_list<const char*> programs);
+    static void TearDownTestSuite() { session_.reset(); }
+    void SetUp() override;
+
+    static inline std::unique_ptr<WineSession> session_;
 };
 
 }  // namespace wine_e2e

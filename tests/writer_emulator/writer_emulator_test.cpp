@@ -43,7 +43,8 @@ int pick(std::mt19937& random, int below) { return std::uniform_int_distribution
 
 std::string printable(std::string_view bytes) {
     std::string out;
-    for (unsigned char b : bytes) {
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02x", b);
         out += (b >= 0x20 && b < 0x7F && b != '\\') ? std::string(1, static_cast<char>(b)) : hex;

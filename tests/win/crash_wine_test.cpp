@@ -17,9 +17,8 @@ using wine_e2e::read_file;
 
 namespace {
 
-const fs::path kWindowsBuild = FOTOREN_WINDOWS_BUILD;
+using wine_e2e::kWindowsBuild;
 const fs::path kWork = FRAME_WINE_WORK;
-const fs::path kTools = FOTOREN_TOOLS;
 const fs::path kCrashProgram = kWindowsBuild / "tests/win/crash_program.exe";
 const fs::path kLauncher = kWindowsBuild / "tests/win/launcher.exe";
 
@@ -31,17 +30,13 @@ std::time_t local_now() {
     return now + local.tm_gmtoff;
 }
 
-class WineLastResort : public testing::Test {
+class WineLastResort : public wine_e2e::WineSuite {
 protected:
-    static void SetUpTestSuite() {
-        session_ = std::make_unique<wine_e2e::WineSession>(kTools, kWork);
-    }
-    static void TearDownTestSuite() { session_.reset(); }
+    static void SetUpTestSuite() { start_session(kWork, {"tests/win/crash_program.exe", "tests/win/launcher.exe"}); }
 
     void SetUp() override {
-        for (const fs::path& program : {kCrashProgram, kLauncher})
-            ASSERT_TRUE(fs::exists(program)) << program << " is missing: build it with `make windows`";
-        ASSERT_EQ(session_->problem(), "");
+        WineSuite::SetUp();
+        if (HasFatalFailure()) return;
         folder_ = kWork / testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
@@ -63,11 +58,8 @@ protected:
                                            local_now(), report));
     }
 
-    static std::unique_ptr<wine_e2e::WineSession> session_;
     fs::path folder_;
 };
-
-std::unique_ptr<wine_e2e::WineSession> WineLastResort::session_;
 
 TEST_F(WineLastResort, AccessViolationReachesTheFilterThenThePlatformEndsTheProcess) {
     const int code = run("access-violation");
