@@ -62,12 +62,13 @@ bool save_journal(const std::filesystem::path& path, const Journal& journal);
 // How a run makes a new name from an old one.
 using NewNameRule = core::Text (*)(const core::Text& old_name);
 
-// The journal of the renames a run is about to attempt in the current directory: the first
-// `count` entries of `names` (as the last listing of the directory filled it, in its order), up
-// to the first that is not text, each to the name `new_name` makes of it. Written in one go before the first rename. Renames that cannot happen (an empty
-// new name, an old name the listing refused or that names nothing) are left out; when none is
-// left, the last run's journal stays. False when the journal cannot be written; the last run's
-// journal is then removed, as it would no longer tell what the last run did.
+// The journal of the renames a run is about to attempt in the current directory: the first `count`
+// entries of `names` (as the last listing of the directory filled it, in its order), up to the
+// first that is not text, each to the name `new_name` makes of it. Written in one go before the
+// first rename. Renames that cannot happen (an empty new name, an old name the listing refused or
+// that names nothing) are left out; when none is left, the last run's journal stays. False when the
+// journal cannot be written; the last run's journal is then removed, as it would no longer tell
+// what the last run did.
 bool journal_renames(const core::List& names, std::size_t count, NewNameRule new_name);
 
 // The current directory as the journal knows it: absolute, without links.

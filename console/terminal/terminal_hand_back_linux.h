@@ -61,8 +61,9 @@ enum class HandBack {
 // answer from the terminal can still be read), then the modes.
 void undo_terminal_changes();
 // Sends what undoes the noted changes, takes the mouse reports and the cursor reports still owed
-// out of the input (waiting for an owed one until 2 s after its query), and restores the modes. Does nothing when no terminal is
-// held or it is handed back for a stop already; forgets the terminal, except for a stop.
+// out of the input (waiting for an owed one until 2 s after its query), and restores the modes.
+// Does nothing when no terminal is held or it is handed back for a stop already; forgets the
+// terminal, except for a stop.
 void hand_back_terminal(HandBack how);
 
 // On continuing after a stop: takes the terminal again, with the modes it has now as the ones

@@ -292,7 +292,7 @@ TEST_F(FailureBox, HangUpWhileTheBoxWaitsEndsTheProgramAtOnce) {
 TEST_F(FailureBox, CancelWhileTheBoxWaits) {
     e2e::Session session(substr_fault(25, 80));
     ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
-    session.send("\x1b" "c");
+    session.send("\033c");
     Result result = session.finish();
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.stderr_bytes,
@@ -458,7 +458,7 @@ TEST_P(CancelReportOnTheTerminal, ComesAfterTheScreenIsPutBack) {
     o.prefill = GetParam();
     e2e::Session session(o);
     ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
-    session.send("\x1b" "c");
+    session.send("\033c");
     Result result = session.finish();
     EXPECT_EQ(result.exit_status, 0);
     const Screen& s = result.screen;

@@ -125,7 +125,7 @@ testing::AssertionResult output_hands_back(std::string_view received) {
         const std::string_view bytes = piece.bytes;
         const std::size_t at = offset;
         offset += bytes.size();
-        if (piece.kind == OutputPiece::Kind::escape && bytes == "\x1b" "c") {  // full reset
+        if (piece.kind == OutputPiece::Kind::escape && bytes == "\033c") {  // full reset
             modes.clear();
             rendition_reset = true;
             continue;

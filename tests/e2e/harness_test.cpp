@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandBackCase{"ColoursLeftSet", "\x1b[0mx\x1b[0;37;40m", false},
         HandBackCase{"ExtendedColourZeroIsNoReset", "\x1b[38;5;0m", false},
         HandBackCase{"ResetThenColourInOneSequence", "\x1b[1m\x1b[0;7m", false},
-        HandBackCase{"FullReset", "\x1b[?1000h\x1b[31m\x1b" "c", true},
+        HandBackCase{"FullReset", "\x1b[?1000h\x1b[31m\033c", true},
         HandBackCase{"CutSequenceThenResets", "\x1b[0;3\x1b[?1000l\x1b[0m", true}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 

@@ -21,7 +21,7 @@ using e2e::Options;
 using e2e::Result;
 using e2e::Stream;
 
-constexpr const char* kAltC = "\x1b" "c";
+constexpr const char* kAltC = "\033c";
 
 class Keyboard : public ::testing::Test {
 protected:

@@ -362,7 +362,7 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             if (signalled) delivered = session.send_signal(signal.number);
             if (!signalled || signal.role == Role::ignored || signal.role == Role::stop) {
                 // An answer (the letter works in the box and in its one-line form) or Alt+C.
-                static const std::vector<std::string> keys = {"q", "Q", "\x1b" "c", "\x1b" "C"};
+                static const std::vector<std::string> keys = {"q", "Q", "\033c", "\033C"};
                 const std::string& key = pick_of(random, keys);
                 if (stormy) storms.burst(session);
                 session.send(key);

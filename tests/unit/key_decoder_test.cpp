@@ -163,7 +163,7 @@ TEST(TerminalKeyDecoder, HoldsABoundedNumberOfKeysAndNeverDropsACancel) {
         {"the latest key replaces the newest", "\r", key::enter},
         {"Alt+C with keys after it", ESC "c" + std::string(100, 'a'), key::alt_c},
         {"Ctrl+Break with keys after it", "\x1c" + std::string(100, 'a'), key::ctrl_break},
-        {"the first of two cancels", "\x1c" ESC "c" "a", key::ctrl_break},
+        {"the first of two cancels", "\x1c" ESC "ca", key::ctrl_break},
     };
     for (const FloodCase& c : cases) {
         TerminalKeyDecoder decoder;
@@ -253,7 +253,7 @@ TEST(TerminalKeyDecoder, OlderMouseReleaseIsThatOfTheButtonPressedLast) {
 
 TEST(TerminalKeyDecoder, EachMouseKeyCarriesItsOwnPosition) {
     TerminalKeyDecoder decoder;
-    decoder.feed(ESC "[<0;3;2M" ESC "[<32;9;9M" "a");
+    decoder.feed(ESC "[<0;3;2M" ESC "[<32;9;9Ma");
     EXPECT_EQ(decoder.next(), (KeyEvent{key::left_pressed, Point{1, 2}}));
     EXPECT_EQ(decoder.next(), (KeyEvent{key::mouse_moved, Point{8, 8}}));
     EXPECT_EQ(decoder.next(), (KeyEvent{'a'}));
