@@ -28,6 +28,7 @@ Value MAIN(const core::List& /*arguments*/) {
 
     Value MASCARA, LISTA, NA, N, ATUAL, NOVO;
 
+    // clang-format off
     at(24); operations(2); call(); QOUT({" "});
     at(25); operations(2); call(); QOUT({"Carregando o programa ... "});
     at(27); operations(3);  // __SETCENTURY("ON"): no date is shown, so nothing to do
@@ -62,6 +63,7 @@ Value MAIN(const core::List& /*arguments*/) {
         at(57); operations(4); N = N.number() + 1;
     }
     at(72); operations(3);
+    // clang-format on
     return core::Empty{};
 }
 

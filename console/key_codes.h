@@ -44,6 +44,7 @@ constexpr int form(const Forms& forms, Modifier modifier) {
 
 // The named keys.
 namespace named {
+// clang-format off
 //                               plain  Shift  Ctrl  Alt
 constexpr Forms up              {5,     5,     397,  408};
 constexpr Forms down            {24,    24,    401,  416};
@@ -76,6 +77,7 @@ constexpr Forms f9              {-8,    -18,   -28,  -38};
 constexpr Forms f10             {-9,    -19,   -29,  -39};
 constexpr Forms f11             {-40,   -42,   -44,  -46};
 constexpr Forms f12             {-41,   -43,   -45,  -47};
+// clang-format on
 }  // namespace named
 
 // The codes the program acts on by name.

@@ -94,6 +94,7 @@ int code_with_modifier(const key::Forms& forms, int modifier_parameter) {
 namespace named = key::named;
 
 // The final byte of a CSI or SS3 sequence: ESC [ A, ESC O A, ESC [ 1 ; 5 A.
+// clang-format off
 constexpr std::pair<char, key::Forms> kByFinalByte[] = {
     {'A', named::up},   {'B', named::down}, {'C', named::right}, {'D', named::left}, {'H', named::home},
     {'F', named::end},  {'P', named::f1},   {'Q', named::f2},    {'R', named::f3},   {'S', named::f4},
@@ -118,6 +119,7 @@ constexpr std::pair<char, key::Forms> kByControlByte[] = {
     {'\r', named::enter}, {'\n', named::enter}, {'\t', named::tab}, {'\x7f', named::backspace},
     {'\x08', named::backspace},
 };
+// clang-format on
 
 // The buttons of a mouse report by its low two bits, and the wheel's turn by the same bits of
 // a report with 64 set.

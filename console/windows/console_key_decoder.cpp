@@ -13,6 +13,7 @@ namespace {
 namespace named = key::named;
 
 // What the console reports for the named keys: their virtual-key codes. A key is one row.
+// clang-format off
 constexpr std::pair<std::uint16_t, key::Forms> kByVirtualKey[] = {
     {0x08, named::backspace},   // VK_BACK
     {0x09, named::tab},         // VK_TAB
@@ -45,6 +46,7 @@ constexpr std::pair<std::uint16_t, key::Forms> kByVirtualKey[] = {
     {0x7A, named::f11},
     {0x7B, named::f12},         // VK_F12
 };
+// clang-format on
 
 // The mouse buttons by their bit in the console's button state.
 constexpr std::pair<std::uint32_t, key::ButtonForms> kByButtonBit[] = {

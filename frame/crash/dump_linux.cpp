@@ -29,10 +29,12 @@ ProcessorState state_of(const siginfo_t& info, const ucontext_t& context) {
         .exception_code = static_cast<std::uint32_t>(info.si_signo),
         .exception_address = reg(REG_RIP),
         .data_address = data_address(info),
+        // clang-format off
         .rax = reg(REG_RAX), .rbx = reg(REG_RBX), .rcx = reg(REG_RCX), .rdx = reg(REG_RDX),
         .rsi = reg(REG_RSI), .rdi = reg(REG_RDI), .rbp = reg(REG_RBP), .rsp = reg(REG_RSP),
         .r8 = reg(REG_R8), .r9 = reg(REG_R9), .r10 = reg(REG_R10), .r11 = reg(REG_R11),
         .r12 = reg(REG_R12), .r13 = reg(REG_R13), .r14 = reg(REG_R14), .r15 = reg(REG_R15),
+        // clang-format on
         .rip = reg(REG_RIP),
         .cs = static_cast<std::uint16_t>(segments),
         .ss = static_cast<std::uint16_t>((context.uc_flags & kContextHasSs) ? segments >> 48 : 0),

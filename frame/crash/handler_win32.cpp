@@ -67,10 +67,12 @@ void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT
         .exception_code = static_cast<std::uint32_t>(record.ExceptionCode),
         .exception_address = reinterpret_cast<std::uint64_t>(record.ExceptionAddress),
         .data_address = data_address(record),
+        // clang-format off
         .rax = c.Rax, .rbx = c.Rbx, .rcx = c.Rcx, .rdx = c.Rdx, .rsi = c.Rsi, .rdi = c.Rdi, .rbp = c.Rbp,
         .rsp = c.Rsp, .r8 = c.R8, .r9 = c.R9, .r10 = c.R10, .r11 = c.R11, .r12 = c.R12, .r13 = c.R13,
         .r14 = c.R14, .r15 = c.R15, .rip = c.Rip,
         .cs = c.SegCs, .ss = c.SegSs, .fs = c.SegFs, .gs = c.SegGs,
+        // clang-format on
         .flags = static_cast<std::uint32_t>(c.EFlags),
     };
     PointerCheck memory;

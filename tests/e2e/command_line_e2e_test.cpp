@@ -145,6 +145,7 @@ TEST_P(Refused, SaysWhyWithStatusTwoAndTouchesNothing) {
 
 std::string usage(const std::string& line) { return "fotoren: " + line + "\nTry 'fotoren --help'.\n"; }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     E2e, Refused,
     ::testing::Values(
@@ -176,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DirectoryNameEscaped", {"a\033[2Jb\n"},
                     "fotoren: cannot enter 'a\\033[2Jb\\n': no such directory\n"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+// clang-format on
 
 struct DirectoryCase {
     const char* label;

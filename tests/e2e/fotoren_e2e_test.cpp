@@ -405,6 +405,7 @@ TEST_P(Scrolling, EarlierLinesGoToTheScrollbackByLineFeeds) {
     for (const std::string& name : order) EXPECT_EQ(dir.read(new_name(name)), name);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(E2e, Scrolling,
                          ::testing::Values(ScrollCase{"SmallWindow", 8, 40, 9, ""},
                                            ScrollCase{"ManyFiles", 24, 80, 300, ""},
@@ -413,6 +414,7 @@ INSTANTIATE_TEST_SUITE_P(E2e, Scrolling,
                                            ScrollCase{"OneRow", 1, 40, 3, ""},
                                            ScrollCase{"TinyWindow", 3, 5, 3, ""}),
                          [](const auto& param_info) { return std::string(param_info.param.label); });
+// clang-format on
 
 // ---- the screen before the start --------------------------------------------------------
 
@@ -543,6 +545,7 @@ TEST_P(OddNames, ShowAsGlyphsAndNeverAsControls) {
     EXPECT_EQ(dir.read(c.renamed_to), "picture");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     E2e, OddNames,
     ::testing::Values(
@@ -576,6 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"UndefinedWindows1252Byte", "FOTOS\xc2\x81" "12X345678.JPG", "FOTOSü12X345678.JPG", "12345678.JPG",
                  "12345678.JPG"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+// clang-format on
 
 TEST_F(Fotoren, EAcuteNameIsRenamedByCharacterPositions) {
     dir.write("FOTOSé12X345678.JPG", "the picture");

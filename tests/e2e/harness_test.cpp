@@ -137,6 +137,7 @@ TEST_P(HandBack, IsJudgedFromTheLastWordOfEachMode) {
     EXPECT_EQ(static_cast<bool>(e2e::output_hands_back(GetParam().output)), GetParam().handed_back);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Harness, HandBack,
     testing::Values(
@@ -160,5 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
         HandBackCase{"FullReset", "\x1b[?1000h\x1b[31m\033c", true},
         HandBackCase{"CutSequenceThenResets", "\x1b[0;3\x1b[?1000l\x1b[0m", true}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+// clang-format on
 
 }  // namespace

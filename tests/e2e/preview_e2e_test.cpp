@@ -24,6 +24,7 @@ struct Fixture {
     std::string name;
     std::string line;  // as the preview shows it, where it does not depend on the listing order
 };
+// clang-format off
 const std::vector<Fixture> kFixture = {
     {"FOTOS_12_345678.JPG", "FOTOS_12_345678.JPG -> 12345678.JPG"},
     {"IMG_0001.JPG", "IMG_0001.JPG -> 01JPG  (keeps its name: the new name is taken by an existing entry)"},
@@ -37,6 +38,7 @@ const std::vector<Fixture> kFixture = {
     {"CDEFGH12.JPG", "CDEFGH12.JPG -> 12JPG"},
     {"PPPPPPCD_EFGH12.JPG", ""},
 };
+// clang-format on
 
 class Preview : public ::testing::Test {
 protected:

@@ -241,6 +241,7 @@ TEST_P(UndoInterfered, LeavesAloneWhatIsNotTheRunsOwn) {
     EXPECT_EQ(again.stderr_bytes, undone.stderr_bytes);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     E2e, UndoInterfered,
     ::testing::Values(
@@ -262,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kNewB, kA, kB, kC},
                      kB + " is another file now"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+// clang-format on
 
 // What a run killed in the middle of a rename's fallback leaves, made by hand after a run: the
 // undo finishes the cut rename's way back. And the same looks left by the user are left alone.
@@ -297,6 +299,7 @@ TEST_P(UndoCutRename, ComesBackToTheNamesBeforeTheRun) {
 void cut_back(const e2e::TempDir& d) { fs::rename(d.path() / kNewB, d.path() / kB); }
 void nothing(const e2e::TempDir&) {}
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     E2e, UndoCutRename,
     ::testing::Values(
@@ -328,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   nothing, {kNewB, kA, kB}}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+// clang-format on
 
 // The journal's place: $XDG_STATE_HOME/fotoren when that is an absolute path, otherwise
 // ~/.local/state/fotoren.

@@ -68,6 +68,7 @@ TEST_P(FatalReportMessage, FillsTheTextOrTheCodesOwn) {
     EXPECT_EQ(out.error_stream, "\r\nUnrecoverable error " + std::to_string(c.code) + ": " + c.message + "\r\n");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Texts, FatalReportMessage,
     testing::Values(MessageCase{9001, nullptr, "", "", "Error recovery failure"},
@@ -80,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Places beyond the two parameters stay empty; a lone % is kept.
                     MessageCase{9999, "%s+%s=%s 100%", "a", "b", "a+b= 100%"}),
     [](const auto& param_info) { return "Code" + std::to_string(param_info.param.code); });
+// clang-format on
 
 TEST_F(FatalReport, LogTurnsEveryLineFeedOfTheMessageIntoCrLf) {
     RecordedOutput out = report(6005, "Exception error: %s", "\n\n    Exception Code:0000000B\n");

@@ -167,6 +167,7 @@ frame::StartRoutine routine_named(const char* name) {
         const char* name;
         frame::StartRoutine routine;
     };
+    // clang-format off
     static const Entry routines[] = {
         {"unrecoverable", unrecoverable},     {"null-pointer", null_pointer},
         {"stack-overflow", stack_overflow},   {"illegal-instruction", illegal_instruction},
@@ -179,6 +180,7 @@ frame::StartRoutine routine_named(const char* name) {
         {"null-pointer-in-a-broken-trace", null_pointer_in_a_broken_trace},
         {"uncaught-exception", uncaught_exception},
     };
+    // clang-format on
     for (const Entry& entry : routines)
         if (std::strcmp(entry.name, name) == 0) return entry.routine;
     std::abort();

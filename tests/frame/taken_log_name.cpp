@@ -33,6 +33,7 @@ std::string contents_of(const fs::path& path) {
 }  // namespace
 
 const std::vector<TakenLogName>& taken_log_names() {
+    // clang-format off
     static const std::vector<TakenLogName> table = {
         {"LinkToAFile",
          [](const std::string& dir, const std::string& outside) {
@@ -56,6 +57,7 @@ const std::vector<TakenLogName>& taken_log_names() {
         {"NamedPipe",
          [](const std::string& dir, const std::string&) { check(mkfifo(log_in(dir).c_str(), 0666) == 0, "mkfifo"); }},
     };
+    // clang-format on
     return table;
 }
 

@@ -136,6 +136,7 @@ TEST_P(TmuxFailureBox, AnswerPutsTheScreenBackAndTheReportFollowsWhole) {
     EXPECT_EQ(screen.cell(header, 0).bg, kBlack);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Tmux, TmuxFailureBox,
     ::testing::Values(BoxAnswer{"Enter", "Enter", 1,
@@ -145,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Cancelled at: ALERT (0) in frame", "DEFERROR (0) in frame",
                                  "(b)ERRORSYS (0) in frame", "SUBSTR (0)", "MAIN (59) in fotoren", "[after]"}}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+// clang-format on
 
 struct CancelKey {
     const char* label;

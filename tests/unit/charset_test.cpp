@@ -34,6 +34,7 @@ TEST(ConsoleCharset, EveryByteHasItsOwnCodeUnitAndComesBack) {
 }
 
 TEST(ConsoleCharset, ReadBackOfCodeUnitsOutsideTheSet) {
+    // clang-format off
     const std::pair<char16_t, std::uint8_t> cases[] = {
         {0x00E9, 0x82},  // é is in code page 437
         {0x0009, 0x09},  // below U+00FF: its own value
@@ -44,6 +45,7 @@ TEST(ConsoleCharset, ReadBackOfCodeUnitsOutsideTheSet) {
         {0x4E2D, '?'},   // 中
         {0xFFFF, '?'},
     };
+    // clang-format on
     for (auto [unit, byte] : cases) EXPECT_EQ(byte_from_cell(unit), byte) << std::hex << int(unit);
 }
 
@@ -63,6 +65,7 @@ struct NameCase {
 };
 
 TEST(NameConversion, DecodesUtf8NamesIntoSetBytes) {
+    // clang-format off
     const NameCase cases[] = {
         {"plain.JPG", "plain.JPG"},
         {"caf\xC3\xA9.jpg", "caf\xE9.jpg"},
@@ -75,6 +78,7 @@ TEST(NameConversion, DecodesUtf8NamesIntoSetBytes) {
         {"\xED\xA0\x80", "???"},                 // surrogate
         {"\x1B[2J", "\x1B[2J"},                  // control bytes stay bytes; the console shows glyphs
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(files::decode_name(c.on_disk), c.text) << c.on_disk;
 }
 

@@ -49,6 +49,7 @@ TEST(ShownName, EscapesWhatCouldActOnATerminal) {
         bool utf8;
         std::string shown;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"IMG_0001.JPG", true, "IMG_0001.JPG"},
         {"a\\b", true, "a\\\\b"},
@@ -64,6 +65,7 @@ TEST(ShownName, EscapesWhatCouldActOnATerminal) {
         {"\xE2\x82\xAC\xF0\x9F\x98\x80", true, "\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"\xE0\x80\xAF", true, "\\340\\200\\257"},                   // overlong form
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(app::shown_name(c.bytes, c.utf8), c.shown) << ::testing::PrintToString(c.bytes);
 }
 

@@ -139,6 +139,7 @@ TEST(DialogScreenKeys, FirstMatchingButtonWins) {
         int key;
         DialogKeyOutcome outcome;
     };
+    // clang-format off
     const Case cases[] = {
         {'r', end(1)},
         {'R', end(1)},
@@ -147,6 +148,7 @@ TEST(DialogScreenKeys, FirstMatchingButtonWins) {
         {0xC9, kIgnore},    // ...and are not upper-cased
         {'t', kIgnore},     // only the first byte counts
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(frame::screen_form_key(c.key, 3, row, {0, 0}), c.outcome) << c.key;
 }
 

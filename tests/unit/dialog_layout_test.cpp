@@ -32,6 +32,7 @@ TEST(DialogPreparing, SemicolonsBecomeLineFeeds) {
 }
 
 TEST(DialogPreparing, KeepsNonEmptyButtonsOrOffersOk) {
+    // clang-format off
     const std::pair<Lines, Lines> cases[] = {
         {{"Quit"}, {"Quit"}},
         {{"Quit", "Retry"}, {"Quit", "Retry"}},
@@ -39,6 +40,7 @@ TEST(DialogPreparing, KeepsNonEmptyButtonsOrOffersOk) {
         {{""}, {"Ok"}},
         {{}, {"Ok"}},
     };
+    // clang-format on
     for (const auto& [given, expected] : cases) EXPECT_EQ(frame::dialog_buttons(given), expected);
 }
 
@@ -71,6 +73,7 @@ TEST(DialogWrap, BreaksLines) {
         std::string message;
         Lines lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"fits", 80, kSubstrFailure, {kSubstrFailure}},
         {"40 columns: last space within 27", 40, kSubstrFailure, {"Error BASE/1110  Argument", "error: SUBSTR"}},
@@ -91,6 +94,7 @@ TEST(DialogWrap, BreaksLines) {
         {"empty message", 80, "", {""}},
         {"one column", 5, "Hi", {"H", "i"}},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(frame::wrap_message(c.message, frame::wrap_widths(c.columns)), c.lines) << c.what;
 }
@@ -122,6 +126,7 @@ TEST(DialogLayout, PlacesFrameLinesAndButtons) {
         std::vector<MessageLine> lines;
         std::vector<int> button_columns;
     };
+    // clang-format off
     const Case cases[] = {
         {"80x25, one line", 25, 80, kSubstrFailure, {"Quit"}, 10, 16, 14, 62, {{kSubstrFailure, 11, 20}}, {36}},
         {"40 columns", 25, 40, kSubstrFailure, {"Quit"}, 9, 5, 14, 33,
@@ -140,6 +145,7 @@ TEST(DialogLayout, PlacesFrameLinesAndButtons) {
          {37}},
         {"smallest screen", 5, 5, "Hi", {"Quit"}, 0, 0, 4, 4, {{"H", 1, 2}, {"i", 2, 2}}, {3}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const DialogLayout layout = frame::layout_dialog(c.rows, c.columns, c.message, c.buttons);
         EXPECT_EQ(layout.top, c.top) << c.what;

@@ -44,6 +44,7 @@ TEST_F(Handler, SilentCasesAnswerWithoutABox) {
         core::Decision::Kind kind;
         core::Value value;
     };
+    // clang-format off
     const Case cases[] = {
         {"zero divisor with substitution: 0", fault_of(5, 0, false, true, false), core::Decision::substitute, 0.0},
         {"lock failure with retry: retry", fault_of(41, 0, true, false, false), core::Decision::retry, {}},
@@ -52,6 +53,7 @@ TEST_F(Handler, SilentCasesAnswerWithoutABox) {
         {"append lock failed with default: default", fault_of(40, 0, false, false, true), core::Decision::use_default,
          {}},
     };
+    // clang-format on
     for (Case c : cases) {
         const core::Decision d = core::raise(c.fault);
         EXPECT_EQ(d.kind, c.kind) << c.what;

@@ -111,6 +111,7 @@ TEST_F(InTempDir, ListingWithNamesThatAreNotAListOnlyCounts) {
 }
 
 // The new names the journal test's run would give.
+// clang-format off
 const std::map<core::Text, core::Text> kJournalRenames = {
     {"FIRST.JPG", "short.txt"},                          // a short name the mask does not match
     {"SECOND.JPG", "a name of more than twelve.txt"},   // a long name of another file
@@ -119,6 +120,7 @@ const std::map<core::Text, core::Text> kJournalRenames = {
     {"FIFTH.JPG", "SECOND.JPG"},                         // a name the listing lists itself
     {"\xd1" "and\xfa.JPG", "\xd1" "and\xfa.txt"},        // names that are not ASCII on disk
 };
+// clang-format on
 core::Text journal_rename(const core::Text& old_name) { return kJournalRenames.at(old_name); }
 
 std::string inode_of(const std::string& name_on_disk) {
@@ -194,6 +196,7 @@ TEST_F(InTempDir, FailedRenamesLeaveBothNamesAsTheyWere) {
     make("old.JPG", "old");
     make("taken", "taken");
     fs::create_directory("dir");
+    // clang-format off
     const FailedRename cases[] = {
         {"TargetExists", "old.JPG", "taken", 5},
         {"TargetIsDirectory", "old.JPG", "dir", 5},
@@ -202,6 +205,7 @@ TEST_F(InTempDir, FailedRenamesLeaveBothNamesAsTheyWere) {
         {"OldNotText", core::Empty{}, "new", 2},
         {"NewNotText", "old.JPG", 1.0, 2},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(files::FRENAME(c.from, c.to), -1) << c.name;
         EXPECT_EQ(files::FERROR(), c.code) << c.name;
@@ -238,6 +242,7 @@ struct LossyTwin {
 
 // The converted text names another entry, or none: the rename from it must reach neither.
 TEST_F(InTempDir, RenameFromALossyDecodingNeverTouchesTheDisk) {
+    // clang-format off
     const LossyTwin cases[] = {
         {"CharacterOutsideTheSet", "FOTOS\xE4\xB8\xAD" "12X345678.JPG", nullptr},
         {"InvalidUtf8", "FOTOS\xFF" "12X345678.JPG", nullptr},
@@ -248,6 +253,7 @@ TEST_F(InTempDir, RenameFromALossyDecodingNeverTouchesTheDisk) {
         {"TwinLinkToAFile", "FOTOS\xE4\xB8\xAD" "12X345678.JPG",
          [](const std::string& name) { fs::create_symlink("elsewhere", name); }},
     };
+    // clang-format on
     for (const LossyTwin& c : cases) {
         for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
         make(c.on_disk, "picture");

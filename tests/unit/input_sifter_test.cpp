@@ -35,6 +35,7 @@ TEST_P(InputSifterCases, DropsReportsAndKeepsKeys) {
     EXPECT_EQ(split.kept(), c.kept);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Input, InputSifterCases,
     testing::Values(SiftCase{"KeysOnly", 0, "ls -l\r", "ls -l\r", 0},
@@ -54,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SiftCase{"OverlongParametersAreKept", 0, "\x1b[" + std::string(40, '1') + "M",
                              "\x1b[" + std::string(40, '1') + "M", 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 TEST(InputSifter, KeepsABoundedAmount) {
     console::InputSifter sifter(0);

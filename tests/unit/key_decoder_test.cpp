@@ -52,6 +52,7 @@ struct Case {
     bool quiet = false;  // the input goes quiet after the bytes
 };
 
+// clang-format off
 const Case kCases[] = {
     // Plain bytes.
     {"aZ ~", {'a', 'Z', ' ', '~'}},
@@ -103,6 +104,7 @@ const Case kCases[] = {
     {ESC "[" + std::string(300, '5'), {0}},
     {ESC "[" + std::string(300, '5'), {0}, true},
 };
+// clang-format on
 
 TEST(TerminalKeyDecoder, DecodesTerminalInput) {
     for (const Case& c : kCases) EXPECT_EQ(decode_pieces({c.bytes}, c.quiet), c.codes) << testing::PrintToString(c.bytes);
@@ -193,6 +195,7 @@ struct MouseCase {
 };
 
 TEST(TerminalKeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
+    // clang-format off
     const MouseCase cases[] = {
         {ESC "[<0;10;5M", key::left_pressed, {4, 9}},
         {ESC "[<0;10;5m", key::left_button.released, {4, 9}},
@@ -220,6 +223,7 @@ TEST(TerminalKeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
         {ESC "[67;3;4M", key::mouse_moved, {3, 2}},
         {ESC "[96;300;24M", key::wheel_forward, {23, 299}},
     };
+    // clang-format on
     for (const MouseCase& c : cases) {
         TerminalKeyDecoder decoder;
         decoder.feed(c.report);
@@ -229,10 +233,12 @@ TEST(TerminalKeyDecoder, MouseReportsGiveMouseCodesAndPosition) {
 }
 
 TEST(TerminalKeyDecoder, MalformedMouseReportGivesZeroWithoutAPosition) {
+    // clang-format off
     const std::string reports[] = {
         ESC "[<0;0;5M", ESC "[<0;5M", ESC "[<;5;5M", ESC "[<-1;5;5M", ESC "[<0;99999999999;5M", ESC "[<0;5;5;5M",
         ESC "[M\x1f!!", ESC "[M  !", ESC "[M ! ", ESC "[31;5;5M", ESC "[32;0;5M", ESC "[32;5;M",
     };
+    // clang-format on
     for (const std::string& report : reports) {
         TerminalKeyDecoder decoder;
         decoder.feed(ESC "[<35;7;8M" + report + "x");

@@ -39,6 +39,7 @@ TEST_P(ListEntries, ComeBackAsStored) {
     EXPECT_EQ(list[2], Value("IMG_0001.JPG"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ListEntries,
     testing::Values(EntryCase{"Empty", core::Empty{}}, EntryCase{"EmptyText", Value(core::Text())},
@@ -48,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryCase{"Number", Value(-2.5)}, EntryCase{"Logical", Value(true)},
                     EntryCase{"NestedList", Value(List{"a", 1.0, core::Empty{}})}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 TEST(List, NewListHoldsEmptyEntriesAndAnEmptyTextIsNotOne) {
     List list(2);

@@ -20,6 +20,7 @@ struct SubstrCase {
 };
 
 TEST(Substr, CutsByBytePositions) {
+    // clang-format off
     const SubstrCase cases[] = {
         {"FOTOS_12_345678.JPG", 7, 2, "12"},
         {"FOTOS_12_345678.JPG", 10, 10, "345678.JPG"},
@@ -37,6 +38,7 @@ TEST(Substr, CutsByBytePositions) {
         {std::string("a\0b", 3), 2, 2, std::string("\0b", 2)},
         {"FOTOS\xE9" "12X345678.JPG", 7, 2, "12"},  // é is one byte
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::optional<Value> length;
         if (c.length) length = Value(*c.length);

@@ -40,6 +40,7 @@ TerminalEncoder encoder_at_2_3() {
 }
 
 TEST(TerminalEncoder, CallsGiveExactBytes) {
+    // clang-format off
     const Case cases[] = {
         {"text at the cursor sets the colour once", [](TerminalEncoder& e) { put(e, 2, 3, u"ab"); },
          "\x1b[0;37;40mab"},
@@ -131,6 +132,7 @@ TEST(TerminalEncoder, CallsGiveExactBytes) {
          },
          "\x1b[0;37;40m\x1b[5;1H\r\n\x1b[4;1Ha\x1b[Cb"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TerminalEncoder e = encoder_at_2_3();
         c.calls(e);

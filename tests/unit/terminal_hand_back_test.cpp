@@ -25,6 +25,7 @@ TEST_P(TerminalHandBackBytes, UndoAndRedoExactlyWhatChanged) {
     EXPECT_EQ(console::redo_bytes(GetParam().changes).view(), GetParam().redo);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Changes, TerminalHandBackBytes,
     testing::Values(BytesCase{"Nothing", {}, "", ""},
@@ -39,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1036r",
                               "\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1006h\x1b[?25l"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // Keys come one by one, unechoed, with Ctrl+C, Ctrl+Z, Ctrl+\ and Ctrl+S as keys; output goes
 // out unprocessed, the other output settings kept for when it is processed again.

@@ -129,6 +129,7 @@ TEST_P(WriterWrite, PlacesTextAndCursor) {
     f.expect_device_matches_model();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, WriterWrite, testing::Values(
     WriteCase{"LineBreakThenText", {0, 5}, "\r\nabc", {"", "abc"}, {1, 3}},
     WriteCase{"WrapsAtRightEdge", {0, 7}, "abcde", {"       abc", "de"}, {1, 2}},
@@ -141,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriterWrite, testing::Values(
     WriteCase{"BackspaceAtTopLeftDoesNothing", {0, 0}, "\bA", {"A"}, {0, 1}},
     WriteCase{"TabAndZeroAreCells", {0, 0}, std::string("a\tb\0c", 5), {std::string("a\tb\0c", 5)}, {0, 5}}),
     [](const testing::TestParamInfo<WriteCase>& param_info) { return param_info.param.name; });
+// clang-format on
 
 TEST(WriterWrite, ControlBytesReachTheDeviceAsGlyphs) {
     Fixture f(2, 10);
@@ -310,6 +312,7 @@ TEST_P(WriterRing, ManyScrollsAtTheBottomKeepModelAndDeviceInStep) {
     f.expect_device_matches_model();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Sizes, WriterRing, testing::Values(
     RingCase{"ShortAndWide", 3, 10, true, 50, 0},
     RingCase{"OneRow", 1, 8, true, 20, 0},
@@ -322,6 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriterRing, testing::Values(
     RingCase{"DeferredPastTheWholeScreen", 4, 6, true, 30, 11},
     RingCase{"DeferredRedraw", 5, 4, false, 30, 7}),
     [](const testing::TestParamInfo<RingCase>& param_info) { return param_info.param.name; });
+// clang-format on
 
 // ---- deferred sends ----------------------------------------------------------------------
 
@@ -332,12 +336,14 @@ struct SyncCase {
 };
 
 TEST(WriterDeferred, WritesReachTheDeviceAtASyncPointOnly) {
+    // clang-format off
     const SyncCase cases[] = {
         {"send", [](Writer& w) { w.send(); }},
         {"stream bracket", [](Writer& w) { w.begin_stream(); }},
         {"send while a box is batched waits", [](Writer& w) { const Writer::Batch batch(w); w.send(); }, false},
         {"send once the batch ended", [](Writer& w) { { const Writer::Batch batch(w); w.send(); } w.send(); }},
     };
+    // clang-format on
     for (const SyncCase& c : cases) {
         Fixture f(3, 10);
         f.writer->set_deferred(true);

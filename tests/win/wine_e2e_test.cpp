@@ -47,6 +47,7 @@ const std::string kMarkedConsole = "fill 1F\ntext 1 0 1E before\ncursor 3 0\n";
 const std::string kStreamsToFiles = "stdout @\\out.txt\nstderr @\\err.txt\n";
 
 const std::vector<WineCase>& wine_cases() {
+    // clang-format off
     static const std::vector<WineCase> table = {
         {"two_files", {"FOTOS_12_345678.JPG", "IMG_0001.JPG"}, {},
          "size 80 30\nwindow 0 25\nfill 1F\ntext 1 0 1E before\ncursor 3 0\n"},
@@ -117,6 +118,7 @@ const std::vector<WineCase>& wine_cases() {
         {"undo", {}, {}, kStreamsToFiles, "fotoren.exe --undo", "undo_run"},
         {"undo_again", {}, {}, kStreamsToFiles, "fotoren.exe --undo", "undo_run"},
     };
+    // clang-format on
     return table;
 }
 
