@@ -1,9 +1,9 @@
+#include "app/arguments.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
 #include <memory>
-
-#include "app/arguments.h"
 
 namespace app {
 

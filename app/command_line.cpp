@@ -57,32 +57,37 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
         given = true;
         if (!first_seen) first_seen = argument;
     }
-    if (help) request.action = Action::help;
-    else if (version) request.action = Action::version;
-    else if (undo) request.action = preview ? Action::undo_preview : Action::undo;
-    else if (preview) request.action = Action::preview;
+    if (help)
+        request.action = Action::help;
+    else if (version)
+        request.action = Action::version;
+    else if (undo)
+        request.action = preview ? Action::undo_preview : Action::undo;
+    else if (preview)
+        request.action = Action::preview;
     return ParsedCommandLine{request, {}};
 }
 
 // Lines of at most 79 characters, so that an 80-column console never wraps them.
 std::string help_text() {
-    return std::string("Usage: fotoren [OPTION] [DIR]\n"
-                       "Renames every *.JPG file of DIR (the current directory when none is given) at\n"
-                       "once, without asking: each one gets characters 7-8 and 10-19 of its old name.\n"
-                       "An existing file is never replaced: a file whose new name is taken keeps its\n"
-                       "name.\n"
-                       "\n"
-                       "  -n, --dry-run   lists what a run would rename, and why a file would keep its\n"
-                       "                  name, on standard output; changes nothing\n"
-                       "  --undo          puts back the names of the last run in DIR, where a file is\n"
-                       "                  still the one the run renamed; with -n, only lists them. The\n"
-                       "                  journal: $XDG_STATE_HOME/fotoren or %LOCALAPPDATA%\\fotoren\n"
-                       "  -h, --help      prints this text (on Windows, /? too)\n"
-                       "  --version       prints the version\n"
-                       "  --              ends the options: what follows is the directory\n"
-                       "\n"
-                       "Any other command line is refused with exit status 2, touching nothing.\n"
-                       "\n") +
+    return std::string(
+               "Usage: fotoren [OPTION] [DIR]\n"
+               "Renames every *.JPG file of DIR (the current directory when none is given) at\n"
+               "once, without asking: each one gets characters 7-8 and 10-19 of its old name.\n"
+               "An existing file is never replaced: a file whose new name is taken keeps its\n"
+               "name.\n"
+               "\n"
+               "  -n, --dry-run   lists what a run would rename, and why a file would keep its\n"
+               "                  name, on standard output; changes nothing\n"
+               "  --undo          puts back the names of the last run in DIR, where a file is\n"
+               "                  still the one the run renamed; with -n, only lists them. The\n"
+               "                  journal: $XDG_STATE_HOME/fotoren or %LOCALAPPDATA%\\fotoren\n"
+               "  -h, --help      prints this text (on Windows, /? too)\n"
+               "  --version       prints the version\n"
+               "  --              ends the options: what follows is the directory\n"
+               "\n"
+               "Any other command line is refused with exit status 2, touching nothing.\n"
+               "\n") +
            std::string(platform_help_notes());
 }
 

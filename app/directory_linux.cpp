@@ -1,9 +1,9 @@
+#include "app/directory.h"
+
 #include <errno.h>
 #include <unistd.h>
 
 #include <cstring>
-
-#include "app/directory.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "app/directory.h"
+
+#include <windows.h>
 
 namespace app {
 
@@ -20,7 +20,9 @@ std::string enter_directory(const std::string& directory) {
     if (!directory.empty() && SetCurrentDirectoryW(wide_of(directory).c_str())) return {};
     const DWORD error = directory.empty() ? ERROR_PATH_NOT_FOUND : GetLastError();
     switch (error) {
-        case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME: return "no such directory";
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME: return "no such directory";
         case ERROR_DIRECTORY: return "not a directory";
         case ERROR_ACCESS_DENIED: return "permission denied";
         default: return "cannot be entered (error " + std::to_string(error) + ")";

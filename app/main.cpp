@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     }
     switch (request.action) {
         case app::Action::preview: std::exit(app::preview());
-        case app::Action::undo: case app::Action::undo_preview: std::exit(app::undo(request));
+        case app::Action::undo:
+        case app::Action::undo_preview: std::exit(app::undo(request));
         default: {
             const int status = frame::run_program(argc, argv, app::MAIN);
             app::warn_if_not_undoable();

@@ -50,7 +50,8 @@ Step moved_back(const JournalEntry& entry, EntryIdentities& identities) {
 // name must still have the identity the file had under its old name.
 Step undo_rename(const JournalEntry& entry, long long written, EntryIdentities& identities, bool preview) {
     const std::string at_new = identities.of(entry.new_name), at_old = identities.of(entry.old_name);
-    if (at_new == entry.identity && files::made_after(entry.new_name, written)) return left_alone("it is another file now");
+    if (at_new == entry.identity && files::made_after(entry.new_name, written))
+        return left_alone("it is another file now");
     if (at_new == entry.identity) {
         if (at_old.empty()) return preview ? Step{Outcome::undone, {}} : moved_back(entry, identities);
         if (at_old == entry.identity) {
@@ -73,8 +74,8 @@ Step undo_rename(const JournalEntry& entry, long long written, EntryIdentities& 
     }
     if (at_old == entry.identity) {
         // The rename never happened. A rename cut short may have left its placeholder.
-        if (!preview && !at_new.empty() && at_new != entry.identity_at_new_name && files::is_placeholder(entry.new_name) &&
-            files::remove_entry(entry.new_name))
+        if (!preview && !at_new.empty() && at_new != entry.identity_at_new_name &&
+            files::is_placeholder(entry.new_name) && files::remove_entry(entry.new_name))
             identities.removed(entry.new_name);
         return Step{Outcome::nothing_to_undo, {}};
     }
@@ -112,7 +113,8 @@ int undo(const Request& request) {
     }
     EntryIdentities identities;
     if (identities.directory() != journal->directory_identity) {
-        say(stderr, "fotoren: " + shown_path(directory) + " is not the directory the journal was written for: nothing undone");
+        say(stderr,
+            "fotoren: " + shown_path(directory) + " is not the directory the journal was written for: nothing undone");
         return 1;
     }
 

@@ -112,9 +112,10 @@ void side_by_side(const std::vector<Tool>& tools, std::size_t floors, const std:
         std::printf("fotoren over the floor (both loops together): %.2f us wall, %.2f us CPU per name\n",
                     (m[0].ms - floor_ms) * 1000 / count, (m[0].cpu_ms - floor_cpu_ms) * 1000 / count);
         const double names_bytes = 19.0 * count, growth_kib = m[0].rss_kib - static_cast<double>(fotoren_idle_rss_kib);
-        std::printf("fotoren's peak RSS above its idle %.1f MiB: %.1f MiB, %.2fx the names' bytes (bound: 2 x %.1f MiB + 2 MiB = %.1f MiB)\n",
-                    static_cast<double>(fotoren_idle_rss_kib) / 1024, growth_kib / 1024, growth_kib * 1024 / names_bytes,
-                    names_bytes / 1048576, (2 * names_bytes + 2 * 1048576) / 1048576);
+        std::printf(
+            "fotoren's peak RSS above its idle %.1f MiB: %.1f MiB, %.2fx the names' bytes (bound: 2 x %.1f MiB + 2 MiB = %.1f MiB)\n",
+            static_cast<double>(fotoren_idle_rss_kib) / 1024, growth_kib / 1024, growth_kib * 1024 / names_bytes,
+            names_bytes / 1048576, (2 * names_bytes + 2 * 1048576) / 1048576);
     }
 }
 
@@ -132,8 +133,9 @@ void journal_cost(const std::string& fotoren, const fs::path& work) {
     const std::vector<Tool> runs = {{"with the journal", {"env", fotoren}},
                                     {"without (no home)", {"env", "-u", "XDG_STATE_HOME", "-u", "HOME", fotoren}}};
     const std::vector<Measured> m = measure(runs, count, work);
-    std::printf("\nfotoren's journal, %d names, tmpfs, drained 80x24 pseudo-terminal, median of %d interleaved rounds\n",
-                count, kRounds);
+    std::printf(
+        "\nfotoren's journal, %d names, tmpfs, drained 80x24 pseudo-terminal, median of %d interleaved rounds\n", count,
+        kRounds);
     std::printf("%-26s %10s %10s\n", "run", "wall ms", "CPU ms");
     for (std::size_t r = 0; r < runs.size(); ++r)
         std::printf("%-26s %10.1f %10.1f%s\n", runs[r].name.c_str(), m[r].ms, m[r].cpu_ms, m[r].ok ? "" : "  (failed)");
@@ -199,8 +201,9 @@ void writer_at_bottom(int rows, int lines) {
 }
 
 void wine_figures(const bench::WineSetup& setup) {
-    std::printf("\nWindows build under Wine, from the bottom row of an 80-column buffer full of earlier output, median of %d rounds\n",
-                kRounds);
+    std::printf(
+        "\nWindows build under Wine, from the bottom row of an 80-column buffer full of earlier output, median of %d rounds\n",
+        kRounds);
     const std::string problem = bench::wine_problem(setup);
     if (!problem.empty()) {
         std::printf("skipped: %s\n", problem.c_str());

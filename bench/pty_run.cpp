@@ -78,7 +78,9 @@ PtyResult run_in_pty(const PtyRun& run) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    auto ms_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000; };
+    auto ms_of = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000;
+    };
     result.cpu_ms = ms_of(usage.ru_utime) + ms_of(usage.ru_stime);
     char peak[32] = {};
     if (read(rss_pipe[0], peak, sizeof peak - 1) > 0) result.peak_rss_kib = std::atol(peak);

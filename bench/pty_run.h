@@ -17,10 +17,10 @@ struct PtyRun {
 };
 
 struct PtyResult {
-    double ms = 0;            // wall time from start to exit
-    double cpu_ms = 0;        // the command's user and system time: steadier than wall time on a busy machine
-    std::size_t bytes = 0;    // bytes the terminal received
-    long peak_rss_kib = 0;    // the command's peak resident size, its own alone (see peak_rss.c)
+    double ms = 0;          // wall time from start to exit
+    double cpu_ms = 0;      // the command's user and system time: steadier than wall time on a busy machine
+    std::size_t bytes = 0;  // bytes the terminal received
+    long peak_rss_kib = 0;  // the command's peak resident size, its own alone (see peak_rss.c)
     bool exited_cleanly = false;
 };
 

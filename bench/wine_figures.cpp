@@ -42,8 +42,8 @@ int wine_env(const WineSetup& setup, const std::string& command) {
 
 std::string wine_problem(const WineSetup& setup) {
     if (std::system("command -v wine >/dev/null 2>&1") != 0) return "wine is not installed (make deps-windows)";
-    for (const fs::path& needed : {setup.program, setup.windows_build / "tests/win/launcher.exe",
-                                   setup.windows_build / "tests/win/driver.exe"})
+    for (const fs::path& needed :
+         {setup.program, setup.windows_build / "tests/win/launcher.exe", setup.windows_build / "tests/win/driver.exe"})
         if (!fs::exists(needed)) return needed.string() + " is missing (make windows)";
     return "";
 }

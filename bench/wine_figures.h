@@ -10,10 +10,10 @@
 namespace bench {
 
 struct WineSetup {
-    std::filesystem::path tools;        // holds wine-env
+    std::filesystem::path tools;          // holds wine-env
     std::filesystem::path windows_build;  // holds fotoren.exe and tests/win/{launcher,driver}.exe
-    std::filesystem::path program;      // the fotoren.exe to time
-    std::filesystem::path work;         // prefix, cases and dumps
+    std::filesystem::path program;        // the fotoren.exe to time
+    std::filesystem::path work;           // prefix, cases and dumps
 };
 
 // What stands in the way of a Wine run; empty when nothing does.

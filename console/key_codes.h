@@ -81,8 +81,8 @@ constexpr Forms f12             {-41,   -43,   -45,  -47};
 }  // namespace named
 
 // The codes the program acts on by name.
-constexpr int enter = named::enter.plain, tab = named::tab.plain, shift_tab = named::tab.shift,
-              esc = named::esc.plain, left = named::left.plain, right = named::right.plain;
+constexpr int enter = named::enter.plain, tab = named::tab.plain, shift_tab = named::tab.shift, esc = named::esc.plain,
+              left = named::left.plain, right = named::right.plain;
 
 // Scan codes of the letter keys A .. Z; Alt+letter is 256 plus the letter's scan code,
 // the same with or without Shift: A 286, B 304, C 302, D 288, E 274, F 289, G 290, H 291,

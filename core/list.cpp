@@ -23,12 +23,9 @@ List::List(std::initializer_list<Value> values) {
 Value List::operator[](std::size_t index) const {
     const Slot slot = slots_[index];
     switch (slot.kind()) {
-        case Kind::text:
-            return Text(text_of(slot));
-        case Kind::other:
-            return others_[slot.at()];
-        case Kind::empty:
-            break;
+        case Kind::text: return Text(text_of(slot));
+        case Kind::other: return others_[slot.at()];
+        case Kind::empty: break;
     }
     return Empty{};
 }

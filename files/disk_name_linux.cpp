@@ -1,4 +1,5 @@
 #include "files/disk_name.h"
+
 #include "files/names_linux.h"
 
 namespace files {

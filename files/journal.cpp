@@ -1,8 +1,5 @@
 #include "files/journal.h"
 
-#include "files/journal_identity.h"
-#include "files/refused_names.h"
-
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +7,9 @@
 #include <functional>
 #include <sstream>
 #include <system_error>
+
+#include "files/journal_identity.h"
+#include "files/refused_names.h"
 
 namespace files {
 
@@ -69,8 +69,7 @@ std::vector<std::string_view> fields_of(std::string_view line) {
 
 // The value of a line "<key> <value>".
 std::optional<std::string> keyed(std::string_view line, std::string_view key) {
-    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ' ')
-        return std::nullopt;
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ' ') return std::nullopt;
     return unescaped(line.substr(key.size() + 1));
 }
 

@@ -27,17 +27,17 @@
 namespace files {
 
 struct JournalEntry {
-    std::string identity;                // of the file under its old name
-    std::string identity_at_new_name;    // of what held the new name before the run; empty: nothing
+    std::string identity;              // of the file under its old name
+    std::string identity_at_new_name;  // of what held the new name before the run; empty: nothing
     core::Text old_name, new_name;
 
     bool operator==(const JournalEntry&) const = default;
 };
 
 struct Journal {
-    std::string directory;            // the directory's path, as bytes
-    std::string directory_identity;   // so that another directory at the same path is told apart
-    long long written = 0;            // nanoseconds since 1970
+    std::string directory;           // the directory's path, as bytes
+    std::string directory_identity;  // so that another directory at the same path is told apart
+    long long written = 0;           // nanoseconds since 1970
     std::vector<JournalEntry> entries;
 
     bool operator==(const Journal&) const = default;

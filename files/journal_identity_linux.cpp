@@ -3,6 +3,8 @@
 // looked at every entry anyway. An entry's own inode: a link is told by its own. The
 // birth time, where the file system keeps one, tells a file made after a run from one the run
 // renamed when the inode number went from one to the other.
+#include "files/journal_identity.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include "files/journal.h"
-#include "files/journal_identity.h"
 #include "files/journal_listing_linux.h"
 #include "files/names_linux.h"
 
@@ -42,8 +43,8 @@ constexpr std::size_t kLongestKeptName = 12;
 
 // A character takes one byte of its UTF-8 encoding that is not a continuation byte.
 std::size_t characters_on_disk(std::string_view name) {
-    return static_cast<std::size_t>(
-        std::count_if(name.begin(), name.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        name.begin(), name.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
 }
 
 // Tells one sequence of names from another, order included.
@@ -53,10 +54,10 @@ std::uint64_t next_digest(std::uint64_t digest, std::string_view name) {
 
 // What a pass over the current directory saw.
 struct Pass {
-    std::vector<ino_t> handed_on;  // the listing's own entries, in its order
-    std::uint64_t handed_on_digest = 0;  // of their names
+    std::vector<ino_t> handed_on;                         // the listing's own entries, in its order
+    std::uint64_t handed_on_digest = 0;                   // of their names
     std::vector<std::pair<std::uint64_t, ino_t>> by_key;  // sorted once the pass is over
-    std::size_t longest_by_key = kLongestKeptName;  // in characters; names longer are looked up on disk
+    std::size_t longest_by_key = kLongestKeptName;        // in characters; names longer are looked up on disk
 
     void add(std::string_view name_on_disk, ino_t inode) {
         if (name_on_disk != "." && name_on_disk != ".." && characters_on_disk(name_on_disk) <= longest_by_key)
@@ -95,7 +96,8 @@ struct EntryIdentities::Entries {
         if (const auto change = changed.find(key); change != changed.end()) return change->second;
         if (characters_on_disk(name_on_disk) > pass.longest_by_key) {
             struct stat st;
-            if (fstatat(AT_FDCWD, std::string(name_on_disk).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+            if (fstatat(AT_FDCWD, std::string(name_on_disk).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return std::nullopt;
             return st.st_ino;
         }
         const auto found = std::lower_bound(pass.by_key.begin(), pass.by_key.end(), std::make_pair(key, ino_t{0}));

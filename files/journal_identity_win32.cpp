@@ -1,7 +1,8 @@
 // Identities on Windows: the size, last write time and creation time of each entry as the
 // directory search gives them (a rename keeps all three), and the volume and file index of the directory.
-#include <windows.h>
+#include "files/journal_identity.h"
 
+#include <windows.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <utility>
 
 #include "files/journal.h"
-#include "files/journal_identity.h"
 #include "files/names_win32.h"
 
 namespace files {
@@ -41,7 +41,8 @@ std::string directory_identity() {
     const bool known = GetFileInformationByHandle(dir, &info);
     CloseHandle(dir);
     if (!known) return {};
-    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(joined(info.nFileIndexHigh, info.nFileIndexLow));
+    return std::to_string(info.dwVolumeSerialNumber) + ":" +
+           std::to_string(joined(info.nFileIndexHigh, info.nFileIndexLow));
 }
 
 }  // namespace
@@ -102,8 +103,9 @@ namespace {
 
 // The volume and file index of the entry `name`, or nothing.
 std::optional<std::pair<DWORD, unsigned long long>> file_index_of(const core::Text& name) {
-    HANDLE file = CreateFileW(encode_name(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file =
+        CreateFileW(encode_name(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info;
     const bool known = GetFileInformationByHandle(file, &info);

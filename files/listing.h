@@ -17,7 +17,7 @@ struct EntryMarks {
 
 // What the platform search yields for one entry.
 struct FoundEntry {
-    core::Text name;  // decoded, without a directory part
+    core::Text name;    // decoded, without a directory part
     bool exact = true;  // the name came through decoding whole, so it encodes back to itself
     EntryMarks marks;
 };

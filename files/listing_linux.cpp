@@ -1,6 +1,8 @@
 // Directory search on Linux: the mask's last component is matched per character of the decoded
 // name, ASCII letter case ignored, as the Windows search does; names starting with "." count as
 // hidden; the order is the directory's own.
+#include "files/listing.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <string_view>
 
 #include "files/journal_listing_linux.h"
-#include "files/listing.h"
 #include "files/names_linux.h"
 #include "text/utf8.h"
 

@@ -1,10 +1,11 @@
 // Directory search on Windows: whatever FindFirstFileW/FindNextFileW yield for the mask, in
 // their order, with the entry's directory, hidden and system marks.
+#include "files/listing.h"
+
 #include <windows.h>
 
 #include <memory>
 
-#include "files/listing.h"
 #include "files/names_win32.h"
 
 namespace files {

@@ -4,6 +4,8 @@
 // None of them replaces an entry that was there before. The placeholder has no permissions at
 // all, which tells it from an empty file of the user's should the process die before the rename
 // over it.
+#include "files/rename.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,7 +13,6 @@
 
 #include "files/file_error.h"
 #include "files/names_linux.h"
-#include "files/rename.h"
 
 namespace files {
 
@@ -20,14 +21,21 @@ namespace {
 // errno -> file error code, in the numbering of the Windows error numbers.
 int file_error_from_errno(int error) {
     switch (error) {
-        case EEXIST: case ENOTEMPTY: case EACCES: case EPERM: case EISDIR: return kAccessDenied;
+        case EEXIST:
+        case ENOTEMPTY:
+        case EACCES:
+        case EPERM:
+        case EISDIR: return kAccessDenied;
         case ENOENT: return kFileNotFound;
-        case ENOTDIR: case ELOOP: return kPathNotFound;
+        case ENOTDIR:
+        case ELOOP: return kPathNotFound;
         case EXDEV: return kNotSameDevice;
         case EROFS: return kWriteProtected;
-        case EBUSY: case ETXTBSY: return kSharingViolation;
+        case EBUSY:
+        case ETXTBSY: return kSharingViolation;
         case EINVAL: return kInvalidParameter;
-        case ENOSPC: case EDQUOT: return kDiskFull;
+        case ENOSPC:
+        case EDQUOT: return kDiskFull;
         case ENAMETOOLONG: return kNameTooLong;
         default: return kGeneralFailure;
     }

@@ -1,9 +1,10 @@
 // Rename on Windows: the plain MoveFileW, which never replaces an existing target.
+#include "files/rename.h"
+
 #include <windows.h>
 
 #include "files/file_error.h"
 #include "files/names_win32.h"
-#include "files/rename.h"
 
 namespace files {
 
@@ -13,7 +14,8 @@ namespace {
 // access denied, everything else keeps its number.
 int file_error_from(DWORD error) {
     switch (error) {
-        case ERROR_ALREADY_EXISTS: case ERROR_PRIVILEGE_NOT_HELD: return kAccessDenied;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_PRIVILEGE_NOT_HELD: return kAccessDenied;
         default: return static_cast<int>(error);
     }
 }

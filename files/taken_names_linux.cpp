@@ -1,9 +1,10 @@
+#include "files/taken_names.h"
+
 #include <dirent.h>
 
 #include <memory>
 
 #include "files/names_linux.h"
-#include "files/taken_names.h"
 
 namespace files {
 

@@ -1,9 +1,10 @@
+#include "files/taken_names.h"
+
 #include <windows.h>
 
 #include <memory>
 
 #include "files/names_win32.h"
-#include "files/taken_names.h"
 
 namespace files {
 
@@ -14,8 +15,8 @@ std::string key_of(std::wstring name) {
     while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
     if (name.empty()) return {};
     CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
-    const int size = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
     std::string key(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), key.data(), size, nullptr, nullptr);
     return key;

@@ -49,9 +49,7 @@ public:
     }
 
 private:
-    std::size_t offset(int row) const {
-        return static_cast<std::size_t>(slot(row)) * static_cast<std::size_t>(cols_);
-    }
+    std::size_t offset(int row) const { return static_cast<std::size_t>(slot(row)) * static_cast<std::size_t>(cols_); }
 
     int rows_ = 0, cols_ = 0;
     int origin_ = 0;  // the slot of the top row

@@ -96,8 +96,8 @@ void Writer::start_below_others() {
     const int used_rows = cursor_.row + (cursor_.col > 0 ? 1 : 0);
     if (used_rows > 0) {
         const Cell fill = unwritten();
-        const bool moved =
-            device_->scroll_up(used_rows, DeviceCell{text::cell_from_byte(fill.byte), fill.colour, fill.default_colours});
+        const bool moved = device_->scroll_up(
+            used_rows, DeviceCell{text::cell_from_byte(fill.byte), fill.colour, fill.default_colours});
         model_.scroll_up(used_rows, fill);
         sent_.scroll_up(used_rows, SentCell{moved ? SentCell::State::sent : SentCell::State::unsent, fill});
         if (!moved)
@@ -155,7 +155,8 @@ void Writer::write_cells(int row, int col, std::string_view bytes, std::uint8_t 
         // A cell the console showed unread or otherwise is due once written, even with what
         // the model held.
         SentCell& s = sent[col + i];
-        if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered) s.state = SentCell::State::unsent;
+        if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered)
+            s.state = SentCell::State::unsent;
     }
     if (count > 0) touch_row(row, col, col + count - 1);
 }
@@ -208,17 +209,18 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
     Point work = cursor_;
     chunk_.clear();
     for (std::size_t at = 0; at < bytes.size();) {
-        const Step step = acting && acts(bytes[at]) ? act_on_control(bytes, at, work) : take_cells(bytes, at, work, acting);
+        const Step step =
+            acting && acts(bytes[at]) ? act_on_control(bytes, at, work) : take_cells(bytes, at, work, acting);
         if (step.apply || at == bytes.size()) apply_chunk(work, step.bell);
     }
     if (!deferred_ || pending_ >= kPendingBound) send();
 }
 
 // The three steps of a write stay in its loop: the per-line cost.
-[[gnu::always_inline]] inline Writer::Step Writer::act_on_control(std::string_view bytes, std::size_t& at, Point& work) {
+[[gnu::always_inline]] inline Writer::Step Writer::act_on_control(std::string_view bytes, std::size_t& at,
+                                                                  Point& work) {
     switch (bytes[at++]) {
-        case kBell:
-            return Step{true, true};
+        case kBell: return Step{true, true};
         case kBackspace:
             if (work.col == 0 && work.row == 0) return Step{};
             if (work.col > 0) {
@@ -250,7 +252,8 @@ void Writer::write(std::string_view bytes, ControlBytes control) {
 }
 
 // Up to the row's end or a full chunk at once; the chunk is applied when either is reached.
-[[gnu::always_inline]] inline Writer::Step Writer::take_cells(std::string_view bytes, std::size_t& at, Point& work, bool control_bytes_act) {
+[[gnu::always_inline]] inline Writer::Step Writer::take_cells(std::string_view bytes, std::size_t& at, Point& work,
+                                                              bool control_bytes_act) {
     const int last_col = cols() - 1;
     const std::size_t room = std::min(static_cast<std::size_t>(last_col - work.col + 1), kChunk - chunk_.size());
     const std::size_t limit = std::min(room, bytes.size() - at);
@@ -310,14 +313,16 @@ void Writer::copy_back(const Rect& area, const std::vector<Cell>& cells) {
     const int first = std::max(area.left, 0), last = std::min(area.right, cols() - 1);
     if (first > last || cells.size() != static_cast<std::size_t>(area.height() * area.width())) return;
     for (int r = std::max(area.top, 0); r <= std::min(area.bottom, rows() - 1); ++r) {
-        const Cell* saved = cells.data() + static_cast<std::size_t>((r - area.top) * area.width() + (first - area.left));
+        const Cell* saved =
+            cells.data() + static_cast<std::size_t>((r - area.top) * area.width() + (first - area.left));
         Cell* row = model_.row(r);
         SentCell* sent = sent_.row(r);
         for (int c = first; c <= last; ++c) {
             row[c] = *saved++;
             // A cell written over what the console showed unread is due, as after put_text.
             SentCell& s = sent[c];
-            if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered) s.state = SentCell::State::unsent;
+            if (s.state == SentCell::State::unknown || s.state == SentCell::State::altered)
+                s.state = SentCell::State::unsent;
         }
         touch_row(r, first, last);
     }

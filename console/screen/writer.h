@@ -214,8 +214,8 @@ private:
     bool resynchronising_ = true;
     int batches_ = 0;
     bool deferred_ = false;
-    std::size_t pending_ = 0;  // bytes written since the last send
-    std::string chunk_;              // bytes waiting for the next apply step; kept for its storage
+    std::size_t pending_ = 0;       // bytes written since the last send
+    std::string chunk_;             // bytes waiting for the next apply step; kept for its storage
     std::vector<DeviceCell> span_;  // scratch for converting one row's changed span
 };
 

@@ -37,8 +37,8 @@ private:
     // The start of an escape sequence that may be a report.
     char held_[32];
     std::size_t held_size_ = 0;
-    int separators_ = 0;       // ';' among the parameters so far
-    int raw_bytes_left_ = 0;   // of an older mouse report's three raw bytes
+    int separators_ = 0;      // ';' among the parameters so far
+    int raw_bytes_left_ = 0;  // of an older mouse report's three raw bytes
     char kept_[kMostKept];
     std::size_t kept_size_ = 0;
 };

@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "console/screen/device.h"
-#include "console/terminal/terminal_key_decoder.h"
 #include "console/terminal/locale_spelling_linux.h"
 #include "console/terminal/terminal_encoder.h"
 #include "console/terminal/terminal_hand_back_linux.h"
+#include "console/terminal/terminal_key_decoder.h"
 #include "console/terminal/vt.h"
 #include "core/posix_write.h"
 
@@ -35,7 +35,6 @@ constexpr std::size_t kReadSize = 4096;
 // A key read stops reading once a key is decoded, so at most one read's worth of keys waits in
 // the decoder, which then drops none.
 static_assert(kReadSize <= TerminalKeyDecoder::kMostKeysHeld);
-
 
 long long now_ms() {
     timespec ts;
@@ -274,7 +273,7 @@ private:
     }
 
     int out_, in_;
-    int first_row_ = 0;  // the window's row that is the model's row 0
+    int first_row_ = 0;                        // the window's row that is the model's row 0
     std::unique_ptr<GlyphSpelling> spelling_;  // the character set of LC_CTYPE
     TerminalEncoder encoder_;
     TerminalKeyDecoder decoder_;  // bytes from the terminal, as keys and reports

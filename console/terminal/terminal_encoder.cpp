@@ -40,8 +40,7 @@ void TerminalEncoder::put(int row, int col, const DeviceCell* cells, int count) 
         set_colour(cells[i]);
         // Printable ASCII, the usual text, goes out as it is, a run at a time.
         int end = i;
-        while (end < count && pen_of(cells[end]) == colour_ && cells[end].unit >= 0x20 && cells[end].unit < 0x7F)
-            ++end;
+        while (end < count && pen_of(cells[end]) == colour_ && cells[end].unit >= 0x20 && cells[end].unit < 0x7F) ++end;
         if (end == i) {
             append_glyph(out_, cells[i++].unit);
             continue;

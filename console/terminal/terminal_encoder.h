@@ -51,7 +51,7 @@ private:
     std::string out_;
     int rows_ = 0, cols_ = 0;
     int first_row_ = 0;  // the terminal's row that is row 0 here
-    Point at_;  // where the terminal's cursor is, when known
+    Point at_;           // where the terminal's cursor is, when known
     bool at_known_ = false;
     Point wanted_;
     int colour_ = -1;  // the pen last sent (see pen_of), -1 before the first

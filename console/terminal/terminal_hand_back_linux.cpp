@@ -33,11 +33,11 @@ struct Held {
     volatile sig_atomic_t out_fd = -1, in_fd = -1;
     termios modes{};  // as found
     volatile sig_atomic_t mouse_reporting = 0, alt_sends_escape = 0, colours = 0, cursor_hidden = 0;
-    volatile sig_atomic_t stopped = 0;       // handed back for a stop, held again on continuing
-    volatile sig_atomic_t taken_again = 0;   // since the last terminal_taken_again()
-    volatile sig_atomic_t releasing_fd = -1;  // output of a hand-back under way, until its modes are back
-    volatile sig_atomic_t answers_due = 0;      // cursor reports asked for and not read yet
-    volatile sig_atomic_t answers_dropped = 0;  // of those, taken out of the input by a hand-back
+    volatile sig_atomic_t stopped = 0;                // handed back for a stop, held again on continuing
+    volatile sig_atomic_t taken_again = 0;            // since the last terminal_taken_again()
+    volatile sig_atomic_t releasing_fd = -1;          // output of a hand-back under way, until its modes are back
+    volatile sig_atomic_t answers_due = 0;            // cursor reports asked for and not read yet
+    volatile sig_atomic_t answers_dropped = 0;        // of those, taken out of the input by a hand-back
     std::atomic<long long> answers_awaited_until{0};  // monotonic ms: the newest query's patience
 };
 Held held;

@@ -29,8 +29,8 @@ struct Unit {
     Kind kind = Kind::incomplete;
     std::size_t length = 0;  // bytes taken
     int code = key::none;
-    Point position;  // of a mouse or cursor report, 0-based
-    bool open_sequence = false;  // incomplete: a sequence whose bytes so far are all parameters
+    Point position;                // of a mouse or cursor report, 0-based
+    bool open_sequence = false;    // incomplete: a sequence whose bytes so far are all parameters
     bool release_of_held = false;  // mouse: a release that does not say of which button
 };
 

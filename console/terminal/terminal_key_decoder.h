@@ -92,10 +92,10 @@ private:
     void add(KeyEvent key);
 
     std::optional<HighBytes> high_bytes_;
-    std::string pending_;  // bytes not decoded yet: the start of a key still incomplete
+    std::string pending_;         // bytes not decoded yet: the start of a key still incomplete
     bool open_sequence_ = false;  // pending_ is a sequence whose bytes so far are all parameters
-    bool skipping_ = false;  // the rest of an overlong sequence is being skipped
-    int button_held_ = 0;  // the press code of the mouse button pressed last, for older reports
+    bool skipping_ = false;       // the rest of an overlong sequence is being skipped
+    int button_held_ = 0;         // the press code of the mouse button pressed last, for older reports
     std::deque<KeyEvent> keys_;
     int queries_ = 0;
     std::optional<Point> cursor_report_;

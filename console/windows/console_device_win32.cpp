@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "console/windows/console_key_decoder.h"
 #include "console/screen/device.h"
+#include "console/screen/row_ring.h"
 #include "console/windows/console_hand_back_win32.h"
 #include "console/windows/console_input_wait_win32.h"
-#include "console/screen/row_ring.h"
+#include "console/windows/console_key_decoder.h"
 
 // Cells of the console image compare by glyph and attribute; the ring's blank row needs it. In
 // the global namespace, where lookup finds it for the Windows type.
@@ -44,8 +44,8 @@ Handle open_console_file(const wchar_t* name) {
 // GetConsoleWindow is looked up, since older kernels lack it.
 HMENU console_system_menu() {
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto get_window = reinterpret_cast<HWND(WINAPI*)()>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "GetConsoleWindow")));
+    auto get_window =
+        reinterpret_cast<HWND(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetConsoleWindow")));
     HWND window = get_window ? get_window() : nullptr;
     return window ? GetSystemMenu(window, FALSE) : nullptr;
 }
@@ -53,8 +53,8 @@ HMENU console_system_menu() {
 // Sets the close item, with the kernel's own switch too where it has one.
 void set_close_item(HMENU menu, bool enabled) {
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto set_menu_close = reinterpret_cast<BOOL(WINAPI*)(BOOL)>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetConsoleMenuClose")));
+    auto set_menu_close =
+        reinterpret_cast<BOOL(WINAPI*)(BOOL)>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetConsoleMenuClose")));
     if (set_menu_close) set_menu_close(enabled);
     EnableMenuItem(menu, SC_CLOSE, static_cast<UINT>(MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)));
 }
@@ -121,7 +121,8 @@ public:
         cells.clear();
         for (int r = read_area.top; r <= read_area.bottom; ++r)
             for (int c = read_area.left; c <= read_area.right; ++c) {
-                const CHAR_INFO& read = shown[static_cast<std::size_t>((r - read_area.top) * stride + (c - read_area.left))];
+                const CHAR_INFO& read =
+                    shown[static_cast<std::size_t>((r - read_area.top) * stride + (c - read_area.left))];
                 image_.at(r, c) = read;
                 cells.push_back(DeviceCell{static_cast<char16_t>(read.Char.UnicodeChar),
                                            static_cast<std::uint8_t>(read.Attributes & 0xFF)});
@@ -198,7 +199,8 @@ public:
             shape_due_ = false;
         }
         if (cursor_due_) {
-            SetConsoleCursorPosition(output_.get(), COORD{static_cast<SHORT>(cursor_.col), static_cast<SHORT>(cursor_.row)});
+            SetConsoleCursorPosition(output_.get(),
+                                     COORD{static_cast<SHORT>(cursor_.col), static_cast<SHORT>(cursor_.row)});
             console_cursor_ = cursor_;
             cursor_due_ = false;
         }
@@ -315,8 +317,9 @@ private:
             const int bottom = std::min(changed_.bottom, top + image_.rows() - image_.slot(top) - 1);
             const Rect part{top, changed_.left, bottom, changed_.right};
             SMALL_RECT region = small_rect(part);
-            WriteConsoleOutputW(output_.get(), image_.row(top), COORD{static_cast<SHORT>(image_.cols()),
-                                static_cast<SHORT>(part.height())}, COORD{static_cast<SHORT>(part.left), 0}, &region);
+            WriteConsoleOutputW(output_.get(), image_.row(top),
+                                COORD{static_cast<SHORT>(image_.cols()), static_cast<SHORT>(part.height())},
+                                COORD{static_cast<SHORT>(part.left), 0}, &region);
             top = bottom + 1;
         }
         changed_ = empty_rect();
@@ -330,10 +333,10 @@ private:
 
     RowRing<CHAR_INFO> image_;  // no rows once the console stopped answering
     Rect changed_;
-    int scrolled_ = 0;  // rows the image scrolled since the console last did
+    int scrolled_ = 0;           // rows the image scrolled since the console last did
     bool size_changed_ = false;  // the buffer's size differs from the image's
     CHAR_INFO scroll_fill_{};
-    bool whole_buffer_ = false;  // the image covers every row and column of the buffer
+    bool whole_buffer_ = false;      // the image covers every row and column of the buffer
     bool processed_output_ = false;  // the console acts on a line feed
     Point cursor_;
     Point console_cursor_;  // where the console's cursor is
@@ -411,7 +414,8 @@ void write_standard_error(std::string_view bytes) {
     if (error == INVALID_HANDLE_VALUE || error == nullptr) return;
     while (!bytes.empty()) {
         DWORD written = 0;
-        if (!WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) return;
+        if (!WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0)
+            return;
         bytes.remove_prefix(written);
     }
 }

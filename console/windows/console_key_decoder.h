@@ -43,7 +43,7 @@ struct ConsoleEvent {
     bool key_down = false;
     std::uint16_t repeat = 1;
     std::uint16_t virtual_key = 0;
-    char16_t character = 0;  // UTF-16 code unit typed, 0 for none
+    char16_t character = 0;          // UTF-16 code unit typed, 0 for none
     std::uint32_t control_keys = 0;  // key and mouse events
     // Mouse events.
     Point position;  // in buffer coordinates

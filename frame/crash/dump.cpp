@@ -62,7 +62,8 @@ void append_frame_chain(TextBuffer& dump, const ProcessorState& s, MemoryAccess&
         dump << ' ' << word(return_address);
         for (int i = 0; i < kFrameParameters; ++i) {
             Word parameter;
-            if (!memory.read(rbp + static_cast<std::uint64_t>(2 + i) * sizeof(Word), &parameter, sizeof parameter)) break;
+            if (!memory.read(rbp + static_cast<std::uint64_t>(2 + i) * sizeof(Word), &parameter, sizeof parameter))
+                break;
             dump << ' ' << word(parameter);
         }
         dump << '\n';

@@ -19,7 +19,7 @@ inline constexpr std::size_t kCrashDumpCapacity = 8191;
 
 struct ProcessorState {
     std::uint32_t exception_code;
-    std::uint64_t exception_address;  // the instruction that faulted or was interrupted
+    std::uint64_t exception_address;            // the instruction that faulted or was interrupted
     std::optional<std::uint64_t> data_address;  // the memory an access fault was about
     std::uint64_t rax, rbx, rcx, rdx, rsi, rdi, rbp, rsp, r8, r9, r10, r11, r12, r13, r14, r15, rip;
     std::uint16_t cs, ss, fs, gs;

@@ -89,8 +89,7 @@ void report_and_exit(unsigned long code, const char* text, std::string_view firs
         if (std::exception_ptr thrown = std::current_exception()) std::rethrow_exception(thrown);
     } catch (const std::exception& exception) {
         what = exception.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     core::unrecoverable_error(kUncaughtException, nullptr, what);
 }
 

@@ -1,6 +1,8 @@
 // The crash handler on Linux: the terminal is handed back, processor faults are reported on an
 // alternate stack with async-signal-safe calls only, and the signal then takes its default
 // action. The crash paths' hand-back is the terminal's emergency one.
+#include "frame/crash/handler.h"
+
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include "core/posix_write.h"
 #include "frame/crash/dump_linux.h"
 #include "frame/crash/exit.h"
-#include "frame/crash/handler.h"
 #include "frame/crash/log_file.h"
 #include "frame/crash/report.h"
 #include "frame/keyboard/signals_linux.h"
@@ -25,7 +26,6 @@ constexpr unsigned long kExceptionCode = 6005;
 char dump_storage[kCrashDumpCapacity];
 // Taken at installation, since local time cannot be asked for inside a signal handler.
 long utc_offset_seconds = 0;
-
 
 // How long the report waits for a standard error that takes nothing (a full pipe nobody
 // reads) before it goes on without it, so the process still ends.

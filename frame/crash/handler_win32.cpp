@@ -1,6 +1,8 @@
 // The crash handler on Windows: the unhandled-exception filter writes the report, then lets the
 // platform end the process as it would have without it. The crash paths' hand-back is the
 // console's own.
+#include "frame/crash/handler.h"
+
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -11,7 +13,6 @@
 #include "console/windows/console_hand_back_win32.h"
 #include "frame/crash/dump.h"
 #include "frame/crash/exit.h"
-#include "frame/crash/handler.h"
 #include "frame/crash/log_file.h"
 #include "frame/crash/report.h"
 
@@ -54,10 +55,10 @@ public:
     }
 };
 
-
 // An access violation or a failed page-in carries the address it was about as its second word.
 std::optional<std::uint64_t> data_address(const EXCEPTION_RECORD& record) {
-    const bool access = record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
+    const bool access =
+        record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
     if (!access || record.NumberParameters < 2) return std::nullopt;
     return static_cast<std::uint64_t>(record.ExceptionInformation[1]);
 }
@@ -79,14 +80,14 @@ void append_dump(TextBuffer& dump, const EXCEPTION_RECORD& record, const CONTEXT
     append_crash_dump(dump, state, memory);
 }
 
-
 // Looked up at the time of the fault; without them the list is left out.
 void append_module_list(TextBuffer& dump) {
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     if (!kernel) return;
     using Snapshot = HANDLE(WINAPI*)(DWORD, DWORD);
     using Walk = BOOL(WINAPI*)(HANDLE, tagMODULEENTRY32*);
-    auto snapshot = reinterpret_cast<Snapshot>(reinterpret_cast<void*>(GetProcAddress(kernel, "CreateToolhelp32Snapshot")));
+    auto snapshot =
+        reinterpret_cast<Snapshot>(reinterpret_cast<void*>(GetProcAddress(kernel, "CreateToolhelp32Snapshot")));
     auto first = reinterpret_cast<Walk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32First")));
     auto next = reinterpret_cast<Walk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32Next")));
     if (!snapshot || !first || !next) return;

@@ -1,6 +1,7 @@
+#include "frame/crash/log_file.h"
+
 #include <windows.h>
 
-#include "frame/crash/log_file.h"
 #include "frame/crash/report.h"
 
 namespace frame {

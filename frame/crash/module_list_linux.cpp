@@ -1,12 +1,12 @@
 #include "frame/crash/module_list_linux.h"
 
-#include "frame/crash/dump.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string_view>
+
+#include "frame/crash/dump.h"
 
 namespace frame {
 

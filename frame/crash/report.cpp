@@ -47,8 +47,8 @@ void write_log_head(ReportOutput& out, const TimeStamp& now) {
     line.clear();
     line << "Terminated at: " << Decimal{static_cast<unsigned>(now.year), 4} << '.'
          << Decimal{static_cast<unsigned>(now.month), 2} << '.' << Decimal{static_cast<unsigned>(now.day), 2} << ' '
-         << Decimal{static_cast<unsigned>(now.hour), 2} << ':' << Decimal{static_cast<unsigned>(now.minute), 2}
-         << ':' << Decimal{static_cast<unsigned>(now.second), 2} << '\n';
+         << Decimal{static_cast<unsigned>(now.hour), 2} << ':' << Decimal{static_cast<unsigned>(now.minute), 2} << ':'
+         << Decimal{static_cast<unsigned>(now.second), 2} << '\n';
     log_text(out, line.view());
 }
 

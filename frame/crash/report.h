@@ -34,9 +34,9 @@ protected:
 inline constexpr std::size_t kHeadCapacity = 64;
 inline constexpr std::size_t kMessageCapacity = 8191;
 inline constexpr std::size_t kTraceLineCapacity = 157;
-inline constexpr std::size_t kErrorStreamCapacity = 2 + kHeadCapacity + kMessageCapacity + 2 +
-                                                    static_cast<std::size_t>(core::CallTrace::kCapacity) *
-                                                        (kTraceLineCapacity + 1);
+inline constexpr std::size_t kErrorStreamCapacity =
+    2 + kHeadCapacity + kMessageCapacity + 2 +
+    static_cast<std::size_t>(core::CallTrace::kCapacity) * (kTraceLineCapacity + 1);
 
 // The memory manager's code: an allocation that cannot be had.
 inline constexpr unsigned long kOutOfMemory = 9006;

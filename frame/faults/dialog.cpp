@@ -15,8 +15,8 @@ namespace {
 constexpr std::uint8_t kNormal = 0x4F;     // bright white on red
 constexpr std::uint8_t kHighlight = 0x1F;  // bright white on blue
 // The single-line frame in the console character set.
-constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomRight = '\xD9', kBottomLeft = '\xC0',
-               kHorizontal = '\xC4', kVertical = '\xB3';
+constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomRight = '\xD9', kBottomLeft = '\xC0', kHorizontal = '\xC4',
+               kVertical = '\xB3';
 
 // The box while it waits: drawn over the screen model, or, on a screen too small for a box,
 // written as a line of text. Laid out again for the new size whenever the model changes size,

@@ -1,8 +1,8 @@
 #include "frame/faults/dialog_keys.h"
 
-#include "console/key_codes.h"
-
 #include <cstddef>
+
+#include "console/key_codes.h"
 
 namespace frame {
 
@@ -46,20 +46,15 @@ DialogKeyOutcome end_with_or_ignore(int button) {
 DialogKeyOutcome screen_form_key(int key, int current, const ButtonRow& buttons, ScreenPosition mouse) {
     const int count = static_cast<int>(buttons.texts.size());
     switch (key) {
-        case key::esc:
-            return {DialogStep::end, 0};
+        case key::esc: return {DialogStep::end, 0};
         case key::enter:
         case kSpace:
-        case kQuitRequest:
-            return {DialogStep::end, current};
+        case kQuitRequest: return {DialogStep::end, current};
         case key::right:
-        case key::tab:
-            return {DialogStep::highlight, current % count + 1};
+        case key::tab: return {DialogStep::highlight, current % count + 1};
         case key::left:
-        case key::shift_tab:
-            return {DialogStep::highlight, (current + count - 2) % count + 1};
-        case key::left_pressed:
-            return end_with_or_ignore(button_under(mouse, buttons));
+        case key::shift_tab: return {DialogStep::highlight, (current + count - 2) % count + 1};
+        case key::left_pressed: return end_with_or_ignore(button_under(mouse, buttons));
         default:
             if (!is_character(key)) return {};
             return end_with_or_ignore(button_starting_with(key, buttons.texts));

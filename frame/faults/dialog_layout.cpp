@@ -30,7 +30,7 @@ std::vector<std::string> wrap_message(std::string_view message, WrapWidths width
     std::vector<std::string> lines;
     std::size_t start = 0;  // first byte of the current line
     int width = 0;
-    std::optional<std::size_t> last_space_within;  // latest space met while width <= preferred
+    std::optional<std::size_t> last_space_within;   // latest space met while width <= preferred
     std::optional<std::size_t> first_space_beyond;  // first space met while preferred < width <= most
 
     // Ends the current line before `end`; the next one starts at `next`.
@@ -83,8 +83,7 @@ int message_width(const std::vector<std::string>& lines, int preferred) {
     return widest;
 }
 
-DialogLayout layout_dialog(int rows, int columns, std::string_view message,
-                           const std::vector<std::string>& buttons) {
+DialogLayout layout_dialog(int rows, int columns, std::string_view message, const std::vector<std::string>& buttons) {
     const WrapWidths widths = wrap_widths(columns);
     const std::vector<std::string> wrapped = wrap_message(message, widths);
 

@@ -57,7 +57,6 @@ struct DialogLayout {
 
 // Lays out a prepared message (line feeds, not ';') and prepared buttons on a screen that takes
 // the screen form.
-DialogLayout layout_dialog(int rows, int columns, std::string_view message,
-                           const std::vector<std::string>& buttons);
+DialogLayout layout_dialog(int rows, int columns, std::string_view message, const std::vector<std::string>& buttons);
 
 }  // namespace frame

@@ -3,6 +3,8 @@
 // action ends the process, the real-time ones included, hands the terminal back first, without
 // blocking, then takes that action. The job-control stops hand it back and stop; a continue takes
 // it again. The processor faults go to the crash handler; a broken pipe is ignored.
+#include "frame/keyboard/signals.h"
+
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 
 #include "console/terminal/terminal_hand_back_linux.h"
 #include "frame/keyboard/keyboard.h"
-#include "frame/keyboard/signals.h"
 #include "frame/keyboard/signals_linux.h"
 
 namespace frame {
@@ -19,7 +20,7 @@ namespace frame {
 namespace {
 
 constexpr int kBreakSignals[] = {SIGINT, SIGQUIT};
-constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
                                   SIGXFSZ, SIGABRT, SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,    SIGSTKFLT};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};

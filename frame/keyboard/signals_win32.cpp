@@ -1,9 +1,10 @@
+#include "frame/keyboard/signals.h"
+
 #include <windows.h>
 
 #include "console/windows/console_input_wait_win32.h"
 #include "frame/keyboard/console_control_win32.h"
 #include "frame/keyboard/keyboard.h"
-#include "frame/keyboard/signals.h"
 
 namespace frame {
 

@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-
 namespace frame {
 
 // The bytes go unchanged to standard error, inside the console writer's stream bracket while

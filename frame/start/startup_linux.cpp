@@ -1,10 +1,11 @@
+#include "frame/start/startup.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "files/names_linux.h"
 #include "frame/keyboard/signals_linux.h"
-#include "frame/start/startup.h"
 
 namespace frame {
 

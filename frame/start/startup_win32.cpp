@@ -1,7 +1,8 @@
+#include "frame/start/startup.h"
+
 #include <windows.h>
 
 #include "files/names_win32.h"
-#include "frame/start/startup.h"
 
 namespace frame {
 

@@ -21,12 +21,12 @@ namespace {
 
 using frame_test::ChildOptions;
 using frame_test::ChildProcess;
-using frame_test::LastResort;
-using frame_test::TempDirectory;
 using frame_test::kHandedBack;
 using frame_test::kOutOfMemory;
+using frame_test::LastResort;
 using frame_test::occurrences;
 using frame_test::program;
+using frame_test::TempDirectory;
 using frame_test::trace_line;
 
 // The data address the dump gives beside the instruction's.

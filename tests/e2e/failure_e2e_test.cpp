@@ -46,7 +46,8 @@ protected:
     // Three pictures; one goes after the first listing and another comes before the third, so
     // the name list's last entry stays empty and the substring of it fails at statement 59.
     Options substr_fault(int rows, int cols) const {
-        for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}) dir.write(name, name);
+        for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"})
+            dir.write(name, name);
         return options(rows, cols, "1-BBBBBB34X345678.JPG,2+DDDDDD78X345678.JPG");
     }
 
@@ -82,11 +83,12 @@ TEST_F(FailureBox, SubstrFaultOnAn80By25Screen) {
     ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
     const Screen s = session.screen();
 
-    EXPECT_EQ(row_text(s, 10, 16, 47), "┌" + std::string() + [] {
-        std::string line;
-        for (int i = 0; i < 45; ++i) line += "─";
-        return line;
-    }() + "┐");
+    EXPECT_EQ(
+        row_text(s, 10, 16, 47), "┌" + std::string() + [] {
+            std::string line;
+            for (int i = 0; i < 45; ++i) line += "─";
+            return line;
+        }() + "┐");
     EXPECT_EQ(row_text(s, 14, 16, 1), "└");
     EXPECT_EQ(row_text(s, 14, 62, 1), "┘");
     EXPECT_EQ(row_text(s, 12, 16, 1), "│");
@@ -139,7 +141,8 @@ TEST_P(NarrowScreen, WrapsTheMessage) {
     const int top = (25 - 4 - n) / 2;
     EXPECT_EQ(row_text(s, top, c.frame_left, 1), "┌");
     EXPECT_EQ(row_text(s, top, c.frame_right, 1), "┐");
-    for (int i = 0; i < n; ++i) EXPECT_NE(s.row(top + 1 + i).find(c.lines[static_cast<std::size_t>(i)]), std::string::npos) << i;
+    for (int i = 0; i < n; ++i)
+        EXPECT_NE(s.row(top + 1 + i).find(c.lines[static_cast<std::size_t>(i)]), std::string::npos) << i;
     EXPECT_EQ(row_text(s, top + n + 2, c.quit_column, 6), " Quit ");
     session.send("q");
     Result result = session.finish();
@@ -177,7 +180,8 @@ TEST_F(FailureBox, BoundFaultWhenTheDirectoryGainsAFile) {
     Result result = session.finish();
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.stderr_bytes, "\r\nError BASE/1132  Bound error: array access\r\nCalled from MAIN(46)  ");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}));
     EXPECT_EQ(result.screen.row(6, true).substr(0, 7), "-----> ");  // the fault came after the arrow
 }
 
@@ -282,7 +286,8 @@ TEST_F(FailureBox, HangUpWhileTheBoxWaitsEndsTheProgramAtOnce) {
     session.hang_up();
     ASSERT_TRUE(session.wait_for_end(std::chrono::seconds(5)));
     const auto took = std::chrono::steady_clock::now() - closed;
-    EXPECT_LT(took, std::chrono::milliseconds(200)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_LT(took, std::chrono::milliseconds(200))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
     Result result = session.finish();
     EXPECT_EQ(result.signal, SIGHUP);
 }
@@ -368,15 +373,14 @@ TEST_P(ResizeWhileTheBoxWaits, TheBoxFollowsTheWindow) {
     EXPECT_TRUE(result.screen.cursor_visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    E2e, ResizeWhileTheBoxWaits,
-    ::testing::Values(ResizeCase{"Shrink", {{8, 30}}, "\t\r"},
-                      ResizeCase{"Narrower", {{25, 50}}, "\r"},
-                      ResizeCase{"ShrinkAndGrowBack", {{12, 80}, {25, 80}}, "\x1b[C\r"},
-                      ResizeCase{"ClickAfterAShrink", {{9, 44}}, "\x1b[<0;21;6M\x1b[<0;21;6m"},
-                      ResizeCase{"ToTheTextForm", {{4, 80}}, "q"},
-                      ResizeCase{"TextFormAndBack", {{3, 20}, {2, 2}, {25, 80}}, " "}),
-    [](const auto& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(E2e, ResizeWhileTheBoxWaits,
+                         ::testing::Values(ResizeCase{"Shrink", {{8, 30}}, "\t\r"},
+                                           ResizeCase{"Narrower", {{25, 50}}, "\r"},
+                                           ResizeCase{"ShrinkAndGrowBack", {{12, 80}, {25, 80}}, "\x1b[C\r"},
+                                           ResizeCase{"ClickAfterAShrink", {{9, 44}}, "\x1b[<0;21;6M\x1b[<0;21;6m"},
+                                           ResizeCase{"ToTheTextForm", {{4, 80}}, "q"},
+                                           ResizeCase{"TextFormAndBack", {{3, 20}, {2, 2}, {25, 80}}, " "}),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Hundreds of size changes, from 1x1 up, while the box waits: it ends with the right answer
 // and nothing of the box on the screen.
@@ -476,7 +480,9 @@ TEST_P(CancelReportOnTheTerminal, ComesAfterTheScreenIsPutBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, CancelReportOnTheTerminal, ::testing::Values("", "\x1b[25;1H"),
-                         [](const auto& param_info) { return param_info.index == 0 ? "RunFromTheTop" : "RunFromTheBottomRow"; });
+                         [](const auto& param_info) {
+                             return param_info.index == 0 ? "RunFromTheTop" : "RunFromTheBottomRow";
+                         });
 
 // Two buttons, through a test program whose named value appears at the third look.
 class TwoButtons : public FailureBox {
@@ -521,8 +527,8 @@ TEST_F(TwoButtons, TabShiftTabLettersAndEscMoveAndChoose) {
     EXPECT_TRUE(session.screen().contains(kRetryMessage));
 
     session.send("\t\r");  // Retry: the value is looked up again, still missing, the box returns
-    ASSERT_TRUE(session.wait_until([&](const Screen& now) { return now.cell(13, 32).bg == kBlue; },
-                                   std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        session.wait_until([&](const Screen& now) { return now.cell(13, 32).bg == kBlue; }, std::chrono::seconds(5)));
     session.send("r");  // Retry by its letter: found at the third look
     Result result = session.finish();
     EXPECT_EQ(result.exit_status, 0);
@@ -572,8 +578,8 @@ TEST_P(OlderMouseEncoding, ClickOutsideDoesNothingAndOnAButtonChoosesIt) {
     ASSERT_TRUE(session.wait_until(box_shown, std::chrono::seconds(10)));
     session.send(GetParam().click(2, 2));
     session.send("\t");
-    EXPECT_TRUE(session.wait_until([](const Screen& now) { return now.cell(13, 40).bg == kBlue; },
-                                   std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        session.wait_until([](const Screen& now) { return now.cell(13, 40).bg == kBlue; }, std::chrono::seconds(5)));
     session.send(GetParam().click(14, 34));  // the Q of "Quit"
     Result result = session.finish();
     EXPECT_EQ(result.exit_status, 1);

@@ -116,7 +116,8 @@ void expect_transcript(const Result& result, const Transcript& t) {
     const int total = static_cast<int>(t.rows.size());
     const int pushed = std::max(0, total - s.rows);
     std::vector<std::string> screen_rows, scrollback;
-    for (int r = 0; r < total; ++r) (r < pushed ? scrollback : screen_rows).push_back(rtrim(t.rows[static_cast<std::size_t>(r)]));
+    for (int r = 0; r < total; ++r)
+        (r < pushed ? scrollback : screen_rows).push_back(rtrim(t.rows[static_cast<std::size_t>(r)]));
     screen_rows.resize(static_cast<std::size_t>(s.rows));
     EXPECT_EQ(s.rows_text(), screen_rows);
     // libvterm keeps no scrollback for a one-row screen: its line feed there erases the row.
@@ -130,14 +131,14 @@ void expect_transcript(const Result& result, const Transcript& t) {
 
 // Everything fotoren writes is UTF-8 text, CR, LF, BEL, and these sequences of its own.
 const std::regex kOwnSequences(
-    "\x1b\\[(\\d+;\\d+H"                          // cursor position
-    "|\\d*[CD]"                                   // cursor right / left along the row
-    "|0;(3[0-7]|9[0-7]);(4[0-7]|10[0-7])m"        // colours
-    "|0m"                                         // reset at the end
-    "|6n"                                         // cursor position query
-    "|\\?25[hl]"                                  // cursor visibility
-    "|\\?100[06][hl]"                             // mouse reporting
-    "|\\?1036[shr])");                             // Alt as ESC: saved, set, restored
+    "\x1b\\[(\\d+;\\d+H"                    // cursor position
+    "|\\d*[CD]"                             // cursor right / left along the row
+    "|0;(3[0-7]|9[0-7]);(4[0-7]|10[0-7])m"  // colours
+    "|0m"                                   // reset at the end
+    "|6n"                                   // cursor position query
+    "|\\?25[hl]"                            // cursor visibility
+    "|\\?100[06][hl]"                       // mouse reporting
+    "|\\?1036[shr])");                      // Alt as ESC: saved, set, restored
 
 void expect_only_own_sequences(const Result& result) {
     int index = 0;
@@ -151,10 +152,10 @@ void expect_only_own_sequences(const Result& result) {
                     << "control byte " << shown << " at piece " << index;
                 break;
             case Kind::csi:
-                EXPECT_TRUE(std::regex_match(piece.bytes, kOwnSequences)) << "sequence " << shown << " at piece " << index;
+                EXPECT_TRUE(std::regex_match(piece.bytes, kOwnSequences))
+                    << "sequence " << shown << " at piece " << index;
                 break;
-            default:
-                ADD_FAILURE() << "unexpected " << shown << " at piece " << index;
+            default: ADD_FAILURE() << "unexpected " << shown << " at piece " << index;
         }
         ++index;
     }
@@ -270,7 +271,8 @@ TEST_P(Listing, ListsWhatMatchesAndNothingElse) {
         EXPECT_EQ(result.screen.cursor, (Position{6, 1})) << "right behind the last \" \"";
     }
     for (const std::string& name : c.files) {
-        bool renamed_away = std::find(c.listed.begin(), c.listed.end(), name) != c.listed.end() && !new_name(name).empty();
+        bool renamed_away =
+            std::find(c.listed.begin(), c.listed.end(), name) != c.listed.end() && !new_name(name).empty();
         EXPECT_EQ(dir.exists(name), !renamed_away) << name;
         if (renamed_away) {
             EXPECT_EQ(dir.read(new_name(name)), "contents of " + name);
@@ -283,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListingCase{"NoFileAtAll", {}, {}, {}},
         ListingCase{"NoMatchingFile", {"notes.txt", "photo.png", "JPG", "x.jpeg", "x.JPG.bak", "x.JP"}, {}, {}},
-        ListingCase{"HiddenFilesAndDirectoriesAreNotListed", {".hidden_12_345678.JPG", ".JPG"}, {"ALBUM_12_345678.JPG"}, {}},
+        ListingCase{
+            "HiddenFilesAndDirectoriesAreNotListed", {".hidden_12_345678.JPG", ".JPG"}, {"ALBUM_12_345678.JPG"}, {}},
         ListingCase{"LetterCaseIsIgnored", {"photo_12_345678.jpg", "notes.txt"}, {}, {"photo_12_345678.jpg"}},
         ListingCase{"MixedCaseExtension", {"Photo_12_345678.Jpg"}, {}, {"Photo_12_345678.Jpg"}},
         ListingCase{"ShortNameGivesEmptyNewNameAndStays", {"A.JPG"}, {}, {"A.JPG"}}),
@@ -321,12 +324,11 @@ std::string name_of_length(std::size_t length) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, Wrapping,
-    ::testing::Values(
-        WrapCase{"NameWrapsOnce", 40, name_of_length(50)},              // "-----> " + 50 = 57
-        WrapCase{"NameEndsInLastColumn", 40, name_of_length(33)},       // "-----> " + 33 = 40
-        WrapCase{"LastLineEndsInLastColumn", 40, name_of_length(24)},   // 24 + " -> " + 12 = 40
-        WrapCase{"NarrowTerminalWrapsManyTimes", 20, name_of_length(61)},
-        WrapCase{"HeaderWiderThanTerminal", 30, name_of_length(19)}),  // the header is 32 wide
+    ::testing::Values(WrapCase{"NameWrapsOnce", 40, name_of_length(50)},             // "-----> " + 50 = 57
+                      WrapCase{"NameEndsInLastColumn", 40, name_of_length(33)},      // "-----> " + 33 = 40
+                      WrapCase{"LastLineEndsInLastColumn", 40, name_of_length(24)},  // 24 + " -> " + 12 = 40
+                      WrapCase{"NarrowTerminalWrapsManyTimes", 20, name_of_length(61)},
+                      WrapCase{"HeaderWiderThanTerminal", 30, name_of_length(19)}),  // the header is 32 wide
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Spelled out once, without the layout helper: a text ending in the last column leaves an
@@ -472,7 +474,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrefillCase{"CursorBehindAPrompt", "\x1b[31;44mhello\r\n$ fotoren\x1b[0m", {"hello", "$ fotoren"}},
         PrefillCase{"CursorLowerDown", "\x1b[31;44mhello\x1b[0m\r\n\r\n\r\n\r\n", {"hello", "", "", "", ""}},
         PrefillCase{"CursorOnTheBottomRow", numbered_lines(23), numbered_rows(23)},
-        PrefillCase{"PromptOnTheBottomRow", numbered_lines(23) + "$ fotoren", [] {
+        PrefillCase{"PromptOnTheBottomRow", numbered_lines(23) + "$ fotoren",
+                    [] {
                         std::vector<std::string> rows = numbered_rows(23);
                         rows.back() = "$ fotoren";
                         return rows;
@@ -519,10 +522,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NameCase {
     const char* label;
-    std::string on_disk;      // the name's bytes in the file system
-    std::string shown;        // how the screen shows it
-    std::string shown_new;    // how the screen shows the new name
-    std::string renamed_to;   // the file's name afterwards (on_disk when the rename cannot reach it)
+    std::string on_disk;     // the name's bytes in the file system
+    std::string shown;       // how the screen shows it
+    std::string shown_new;   // how the screen shows the new name
+    std::string renamed_to;  // the file's name afterwards (on_disk when the rename cannot reach it)
     int bells = 0;
 };
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
@@ -682,25 +685,26 @@ TEST_P(TerminalModes, AreHandedBackAsFound) {
     EXPECT_EQ(result.output.find("\x1b[?25l"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    E2e, TerminalModes,
-    ::testing::Values(ModesCase{"KernelDefaults", [](termios&) {}},
-                      ModesCase{"EchoOffAndRawInput",
-                                [](termios& m) {
-                                    m.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-                                    m.c_cc[VMIN] = 0;
-                                    m.c_cc[VTIME] = 3;
-                                }},
-                      ModesCase{"OddControlCharacters",
-                                [](termios& m) {
-                                    m.c_cc[VINTR] = 0x07;
-                                    m.c_cc[VEOF] = 0x01;
-                                    m.c_iflag |= IXANY;
-                                }},
-                      // Line breaks then need their carriage return from the program.
-                      ModesCase{"NoCarriageReturnAddedToLineFeeds", [](termios& m) { m.c_oflag &= ~static_cast<tcflag_t>(ONLCR); }},
-                      ModesCase{"NoOutputProcessing", [](termios& m) { m.c_oflag &= ~static_cast<tcflag_t>(OPOST); }}),
-    [](const auto& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(E2e, TerminalModes,
+                         ::testing::Values(ModesCase{"KernelDefaults", [](termios&) {}},
+                                           ModesCase{"EchoOffAndRawInput",
+                                                     [](termios& m) {
+                                                         m.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+                                                         m.c_cc[VMIN] = 0;
+                                                         m.c_cc[VTIME] = 3;
+                                                     }},
+                                           ModesCase{"OddControlCharacters",
+                                                     [](termios& m) {
+                                                         m.c_cc[VINTR] = 0x07;
+                                                         m.c_cc[VEOF] = 0x01;
+                                                         m.c_iflag |= IXANY;
+                                                     }},
+                                           // Line breaks then need their carriage return from the program.
+                                           ModesCase{"NoCarriageReturnAddedToLineFeeds",
+                                                     [](termios& m) { m.c_oflag &= ~static_cast<tcflag_t>(ONLCR); }},
+                                           ModesCase{"NoOutputProcessing",
+                                                     [](termios& m) { m.c_oflag &= ~static_cast<tcflag_t>(OPOST); }}),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // Keys typed while fotoren waits for the cursor report come before the report in the input;
 // they are passed over, and the report still places the run.
@@ -710,8 +714,8 @@ TEST_F(Fotoren, KeysTypedBeforeTheCursorReportAreNotTakenForIt) {
     o.prefill = "hello\r\n";
     o.answer_queries = false;  // the test answers itself, after the keys
     e2e::Session session(o);
-    ASSERT_TRUE(session.wait_until(
-        [&](const Screen&) { return session.output().find("\x1b[6n") != std::string::npos; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(session.wait_until([&](const Screen&) { return session.output().find("\x1b[6n") != std::string::npos; },
+                                   std::chrono::seconds(5)));
     session.send("xyz\x1b[A\x1b[2;1R");
     Result result = session.finish();
 
@@ -737,9 +741,9 @@ TEST_F(Fotoren, TerminalThatDoesNotAnswerGetsTheRunAtTheBottom) {
 
 struct HostileReportCase {
     const char* label;
-    std::string report;                 // the answer to the cursor query
-    std::string prefill;                // leaves the emulator's cursor where the run should start
-    std::vector<std::string> before;    // the rows that leaves, the last one the cursor's
+    std::string report;               // the answer to the cursor query
+    std::string prefill;              // leaves the emulator's cursor where the run should start
+    std::vector<std::string> before;  // the rows that leaves, the last one the cursor's
 };
 void PrintTo(const HostileReportCase& c, std::ostream* os) { *os << c.label; }
 
@@ -754,8 +758,8 @@ TEST_P(HostileCursorReport, IsReadWithBounds) {
     o.answer_queries = false;
     o.prefill = c.prefill;
     e2e::Session session(o);
-    ASSERT_TRUE(session.wait_until(
-        [&](const Screen&) { return session.output().find("\x1b[6n") != std::string::npos; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(session.wait_until([&](const Screen&) { return session.output().find("\x1b[6n") != std::string::npos; },
+                                   std::chrono::seconds(5)));
     session.send(c.report);
     Result result = session.finish();
 
@@ -772,14 +776,14 @@ std::vector<std::string> rows_to_cursor(int rows, int cursor_col) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, HostileCursorReport,
-    ::testing::Values(
-        HostileReportCase{"TwentyDigitNumbers", "\x1b[99999999999999999999;99999999999999999999R", "\x1b[16;60H",
-                          rows_to_cursor(16, 59)},
-        HostileReportCase{"JustBeyondTheLargestInt", "\x1b[2147483648;2147483648R", "\x1b[16;60H",
-                          rows_to_cursor(16, 59)},
-        HostileReportCase{"SmallestInt", "\x1b[-2147483648;-2147483648R", "\x1b[16;1H", rows_to_cursor(16, 0)},
-        HostileReportCase{"SmallestIntThenAFairReport", "\x1b[-2147483648;1R\x1b[3;5R", "\x1b[3;5H",
-                          rows_to_cursor(3, 4)}),
+    ::testing::Values(HostileReportCase{"TwentyDigitNumbers", "\x1b[99999999999999999999;99999999999999999999R",
+                                        "\x1b[16;60H", rows_to_cursor(16, 59)},
+                      HostileReportCase{"JustBeyondTheLargestInt", "\x1b[2147483648;2147483648R", "\x1b[16;60H",
+                                        rows_to_cursor(16, 59)},
+                      HostileReportCase{"SmallestInt", "\x1b[-2147483648;-2147483648R", "\x1b[16;1H",
+                                        rows_to_cursor(16, 0)},
+                      HostileReportCase{"SmallestIntThenAFairReport", "\x1b[-2147483648;1R\x1b[3;5R", "\x1b[3;5H",
+                                        rows_to_cursor(3, 4)}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // A terminal that reports a window of 0 x 0 is taken as the classic 24 x 80 and still gets the run.
@@ -838,16 +842,23 @@ TEST_F(Fotoren, ResizedWindowIsFollowed) {
 // Under a locale whose character set is ASCII, glyphs go out as ASCII look-alikes: no byte a
 // terminal not in UTF-8 mode would take for a C1 control (¾ is byte BE, whose glyph is ╛).
 TEST_F(Fotoren, AsciiLocaleSendsNoByteAbove7F) {
-    dir.write("ABCDEF\xc2\xbe" "2J\xc2\xbe" "31mXYZ.JPG", "picture");
+    dir.write(
+        "ABCDEF\xc2\xbe"
+        "2J\xc2\xbe"
+        "31mXYZ.JPG",
+        "picture");
     Options o = options(24, 80);
-    o.environment = {"TERM=xterm-256color", "LC_ALL=C", "PATH=/usr/bin:/bin", "XDG_STATE_HOME=" + e2e::state_home().string()};
+    o.environment = {"TERM=xterm-256color", "LC_ALL=C", "PATH=/usr/bin:/bin",
+                     "XDG_STATE_HOME=" + e2e::state_home().string()};
     Result result = e2e::run(o);
 
     expect_clean_end(result);
     for (char byte : result.output) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << e2e::printable(result.output);
     EXPECT_TRUE(result.screen.contains("-----> ABCDEF+2J+31mXYZ.JPG"));
     EXPECT_TRUE(result.screen.contains("ABCDEF+2J+31mXYZ.JPG -> +2+31mXYZ.JP"));
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"\xc2\xbe" "2\xc2\xbe" "31mXYZ.JP"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"\xc2\xbe"
+                                                    "2\xc2\xbe"
+                                                    "31mXYZ.JP"});
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 // back. A mode not listed counts as given back only when its saved state is restored.
 std::optional<bool> usual_state(int mode) {
     switch (mode) {
-        case 7:     // wrap at the right margin
-        case 25:    // cursor shown
+        case 7:   // wrap at the right margin
+        case 25:  // cursor shown
             return true;
         case 1:     // cursor keys send application sequences
         case 9:     // mouse reports, X10 form
@@ -36,8 +36,7 @@ std::optional<bool> usual_state(int mode) {
         case 1049:  // alternate screen, cursor saved
         case 2004:  // bracketed paste
             return false;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 
@@ -55,12 +54,15 @@ std::vector<int> numbers_of(std::string_view parameters) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = parameters.find(';', start);
-        const std::string_view one = parameters.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view one =
+            parameters.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         int value = 0;
         bool digits = !one.empty();
         for (char c : one) {
-            if (c < '0' || c > '9') digits = false;
-            else value = value * 10 + (c - '0');
+            if (c < '0' || c > '9')
+                digits = false;
+            else
+                value = value * 10 + (c - '0');
         }
         numbers.push_back(digits ? value : (one.empty() ? 0 : -1));
         if (end == std::string_view::npos) return numbers;
@@ -87,9 +89,9 @@ bool rendition_reset_after(std::string_view parameters, bool reset_before) {
 }
 
 const char* field_name(std::size_t index) {
-    static const char* const names[] = {"VINTR", "VQUIT", "VERASE", "VKILL", "VEOF", "VTIME", "VMIN", "VSWTC",
-                                        "VSTART", "VSTOP", "VSUSP", "VEOL", "VREPRINT", "VDISCARD", "VWERASE",
-                                        "VLNEXT", "VEOL2"};
+    static const char* const names[] = {"VINTR",    "VQUIT",    "VERASE",  "VKILL",  "VEOF",  "VTIME",
+                                        "VMIN",     "VSWTC",    "VSTART",  "VSTOP",  "VSUSP", "VEOL",
+                                        "VREPRINT", "VDISCARD", "VWERASE", "VLNEXT", "VEOL2"};
     return index < std::size(names) ? names[index] : "c_cc";
 }
 
@@ -146,7 +148,8 @@ testing::AssertionResult output_hands_back(std::string_view received) {
                 track.last_word = std::string(bytes);
                 track.at = at;
             }
-        } else if (final_byte == 'm' && (parameters.empty() || (parameters.front() >= '0' && parameters.front() <= ';'))) {
+        } else if (final_byte == 'm' &&
+                   (parameters.empty() || (parameters.front() >= '0' && parameters.front() <= ';'))) {
             rendition_reset = rendition_reset_after(parameters, rendition_reset);
             last_rendition = std::string(bytes);
             rendition_at = at;
@@ -180,8 +183,8 @@ testing::AssertionResult handed_back_as_found(const termios& found, const termio
     return failure;
 }
 
-testing::AssertionResult handed_back_as_found(const termios& found_modes, const termios& left, std::string_view received,
-                                              const Screen& s) {
+testing::AssertionResult handed_back_as_found(const termios& found_modes, const termios& left,
+                                              std::string_view received, const Screen& s) {
     testing::AssertionResult found = handed_back_as_found(found_modes, left, received);
     std::ostringstream emulator;
     if (!s.cursor_visible) emulator << "\n  the emulator's cursor is hidden";

@@ -1,6 +1,7 @@
 // The pty harness itself, checked with /bin/sh so that the fotoren tests rest on known ground.
-#include <gtest/gtest.h>
 #include <signal.h>
+
+#include <gtest/gtest.h>
 
 #include "e2e/handed_back.h"
 #include "e2e/pty_session.h"
@@ -41,8 +42,9 @@ TEST(Harness, ScreenCursorColoursAndStatus) {
 
 TEST(Harness, AnswersQueriesThroughThePty) {
     // The shell asks for the cursor position and prints what came back.
-    Result r = e2e::run(shell("stty raw -echo; printf '\\033[6n'; ans=$(dd bs=1 count=6 2>/dev/null); stty sane;"
-                              " printf '%s' \"$ans\" | od -An -c | tr -s ' '"));
+    Result r =
+        e2e::run(shell("stty raw -echo; printf '\\033[6n'; ans=$(dd bs=1 count=6 2>/dev/null); stty sane;"
+                       " printf '%s' \"$ans\" | od -An -c | tr -s ' '"));
     EXPECT_EQ(r.answers, "\x1b[1;1R");
     EXPECT_TRUE(r.screen.contains("033 [ 1 ; 1 R")) << r.screen.row(0);
 }
@@ -118,9 +120,9 @@ TEST(Harness, SplitsOutput) {
     const std::string bytes = "a\x1b[1;2H\r\x1b]0;t\x07\xc3\xa9\xc2\x9b\x9b\xff\x1b[";
     std::vector<Kind> kinds;
     for (const OutputPiece& p : e2e::split_output(bytes)) kinds.push_back(p.kind);
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::text, Kind::csi, Kind::control, Kind::escape, Kind::text, Kind::text,
-                                        Kind::text, Kind::control, Kind::text, Kind::c1, Kind::c1, Kind::invalid,
-                                        Kind::escape}));
+    EXPECT_EQ(kinds,
+              (std::vector<Kind>{Kind::text, Kind::csi, Kind::control, Kind::escape, Kind::text, Kind::text, Kind::text,
+                                 Kind::control, Kind::text, Kind::c1, Kind::c1, Kind::invalid, Kind::escape}));
 }
 
 // The shared check of the hand-back, on output a program might send.

@@ -9,8 +9,8 @@
 //
 // Usage: job_shell [--left] SIGNAL PROGRAM [ARGUMENT...]
 #include <errno.h>
-#include <stdio.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
         say("\n[stopped]\n");
         char line[64];
         ssize_t n;
-        while ((n = read(STDIN_FILENO, line, sizeof line)) < 0 && errno == EINTR) {
-        }
+        while ((n = read(STDIN_FILENO, line, sizeof line)) < 0 && errno == EINTR) {}
         show("read", line, n > 0 ? static_cast<size_t>(n) : 0);
         tcsetpgrp(STDIN_FILENO, pid);
         kill(-pid, SIGCONT);

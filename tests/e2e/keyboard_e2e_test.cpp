@@ -1,8 +1,9 @@
 // Keys and interruption through the real fotoren in a pseudo-terminal: key polls every 65,536
 // elementary operations, Alt+C, Ctrl+\, SIGINT and SIGQUIT cancel with a report, other keys
 // change nothing.
-#include <gtest/gtest.h>
 #include <signal.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <optional>
@@ -146,7 +147,14 @@ INSTANTIATE_TEST_SUITE_P(E2e, BreakMidRun,
 TEST_F(Keyboard, OtherKeysChangeNothing) {
     make_pictures(3000);
     Options o = options();
-    o.typed_ahead = "\x03" "\x1bOP" "\x1b" "d" "\x1b[A\x1b[D" "\x1b[<0;5;5M\x1b[<0;5;5m" "q\r";
+    o.typed_ahead =
+        "\x03"
+        "\x1bOP"
+        "\x1b"
+        "d"
+        "\x1b[A\x1b[D"
+        "\x1b[<0;5;5M\x1b[<0;5;5m"
+        "q\r";
     Result result = e2e::run(o);
 
     expect_terminal_handed_back(result);
@@ -220,8 +228,9 @@ TEST_P(HangUp, EndsTheProgramAtOnce) {
     e2e::Session session(o);
     switch (GetParam()) {
         case HangUpMoment::awaiting_the_cursor_report:
-            ASSERT_TRUE(session.wait_until([&](const e2e::Screen&) { return session.output().find("\x1b[6n") != std::string::npos; },
-                                           std::chrono::seconds(10)));
+            ASSERT_TRUE(session.wait_until(
+                [&](const e2e::Screen&) { return session.output().find("\x1b[6n") != std::string::npos; },
+                std::chrono::seconds(10)));
             break;
         case HangUpMoment::mid_run: ASSERT_TRUE(held->wait(session)); break;
         case HangUpMoment::blocked_on_output:

@@ -58,7 +58,8 @@ protected:
         std::string out;
         int renamed = 0, kept = 0;
         for (const std::string& name : order) {
-            const auto f = std::find_if(kFixture.begin(), kFixture.end(), [&](const Fixture& x) { return x.name == name; });
+            const auto f =
+                std::find_if(kFixture.begin(), kFixture.end(), [&](const Fixture& x) { return x.name == name; });
             if (f == kFixture.end()) continue;
             std::string line = f->line;
             if (name == "SAME__77_X.JPG" || name == "OTHER_77_X.JPG") {
@@ -67,7 +68,8 @@ protected:
                 if (before(other, name)) line += "  (keeps its name: the new name is taken by an earlier rename)";
             } else if (name == "PPPPPPCD_EFGH12.JPG") {
                 line = name + " -> CDEFGH12.JPG";
-                if (before(name, "CDEFGH12.JPG")) line += "  (keeps its name: the new name is taken by an existing entry)";
+                if (before(name, "CDEFGH12.JPG"))
+                    line += "  (keeps its name: the new name is taken by an existing entry)";
             }
             (line.find("keeps its name") == std::string::npos ? renamed : kept)++;
             out += line + "\n";
@@ -122,7 +124,8 @@ TEST_F(Preview, OfTheDirectoryGiven) {
 
 TEST(PreviewCounts, AreWordedForNoneAndOne) {
     TempDir dir;
-    EXPECT_EQ(preview_of(dir.path(), {"-n"}, Stream::file).stdout_bytes, "0 would be renamed, 0 would keep their names\n");
+    EXPECT_EQ(preview_of(dir.path(), {"-n"}, Stream::file).stdout_bytes,
+              "0 would be renamed, 0 would keep their names\n");
     dir.write("A.JPG");
     EXPECT_EQ(preview_of(dir.path(), {"-n"}, Stream::file).stdout_bytes,
               "A.JPG ->   (keeps its name: the new name is empty)\n0 would be renamed, 1 would keep its name\n");

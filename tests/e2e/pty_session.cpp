@@ -57,7 +57,8 @@ Cell cell_of(const VTermScreenCell& vc) {
     if (vc.chars[0] == static_cast<std::uint32_t>(-1)) {  // right half of a wide character
         cell.width = 0;
     } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] != 0; ++i) cell.chars += static_cast<char32_t>(vc.chars[i]);
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] != 0; ++i)
+            cell.chars += static_cast<char32_t>(vc.chars[i]);
         cell.width = vc.width;
     }
     cell.fg = colour_of(vc.fg);
@@ -127,7 +128,9 @@ std::string describe(const Colour& colour) {
     return "?";
 }
 
-std::string Screen::row(int index, bool keep_trailing) const { return text_of(cells.at(static_cast<std::size_t>(index)), keep_trailing); }
+std::string Screen::row(int index, bool keep_trailing) const {
+    return text_of(cells.at(static_cast<std::size_t>(index)), keep_trailing);
+}
 
 std::vector<std::string> Screen::rows_text() const {
     std::vector<std::string> out;
@@ -278,7 +281,8 @@ struct Session::State {
 
         std::string unused;
         if (options.stdin_to == Stream::file) throw std::runtime_error("pty session: stdin from a file is not offered");
-        int fds[3] = {stream_fd(options.stdin_to, unused, O_RDONLY), stream_fd(options.stdout_to, stdout_path, O_WRONLY),
+        int fds[3] = {stream_fd(options.stdin_to, unused, O_RDONLY),
+                      stream_fd(options.stdout_to, stdout_path, O_WRONLY),
                       stream_fd(options.stderr_to, stderr_path, O_WRONLY)};
         int report[2];
         if (pipe2(report, O_CLOEXEC) != 0) fail("pipe2");
@@ -655,7 +659,9 @@ std::vector<OutputPiece> split_output(std::string_view s) {
                 valid = (byte(i + k) & 0xC0) == 0x80;
                 c = (c << 6) | (byte(i + k) & 0x3F);
             }
-            if (valid) valid = !(length == 3 && c < 0x800) && !(length == 4 && c < 0x10000) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+            if (valid)
+                valid = !(length == 3 && c < 0x800) && !(length == 4 && c < 0x10000) && !(c >= 0xD800 && c <= 0xDFFF) &&
+                        c <= 0x10FFFF;
             if (valid) {
                 end = i + length;
                 kind = (c >= 0x80 && c <= 0x9F) ? OutputPiece::Kind::c1 : OutputPiece::Kind::text;

@@ -24,7 +24,7 @@ namespace e2e {
 struct Colour {
     enum class Kind : std::uint8_t { default_colour, indexed, rgb };
     Kind kind = Kind::default_colour;
-    std::uint8_t index = 0;  // for indexed
+    std::uint8_t index = 0;                     // for indexed
     std::uint8_t red = 0, green = 0, blue = 0;  // for rgb
 
     static Colour terminal_default() { return {}; }
@@ -70,10 +70,10 @@ struct Options {
     int rows = 24, cols = 80;
     // The window size the pty reports, when it is to differ from the emulator's rows and cols.
     std::optional<std::pair<int, int>> reported_size;
-    std::filesystem::path working_directory;  // empty: the test's own
+    std::filesystem::path working_directory;                       // empty: the test's own
     std::vector<std::string> environment = default_environment();  // "NAME=value", exactly these
 
-    std::string prefill;  // fed to the emulator before the program starts (text, cursor moves, SGR)
+    std::string prefill;      // fed to the emulator before the program starts (text, cursor moves, SGR)
     std::string typed_ahead;  // keys typed into the terminal before the program starts
     std::optional<std::pair<Colour, Colour>> default_colours;  // the emulator's default fg and bg
 
@@ -81,8 +81,8 @@ struct Options {
     Stream stdout_to = Stream::pty;
     Stream stderr_to = Stream::pty;
 
-    bool answer_queries = true;  // forward the emulator's answers into the pty
-    std::optional<termios> modes;  // the slave's modes before the start; the kernel's default if unset
+    bool answer_queries = true;                // forward the emulator's answers into the pty
+    std::optional<termios> modes;              // the slave's modes before the start; the kernel's default if unset
     std::chrono::milliseconds timeout{10000};  // after it the program is killed (SIGKILL)
 };
 
@@ -93,7 +93,7 @@ struct Screen {
     Position cursor;
     bool cursor_visible = true;
     bool mouse_reporting = false;  // the terminal sends mouse reports
-    Colour pen_fg, pen_bg;  // the current SGR colours
+    Colour pen_fg, pen_bg;         // the current SGR colours
     bool pen_bold = false, pen_reverse = false;
     std::vector<std::vector<Cell>> scrollback;  // lines pushed off the top, oldest first
     int bells = 0;

@@ -4,8 +4,9 @@
 // fotoren runs as a job of job_shell, which shows the line it read while the job was stopped
 // ("[read: ...]") and what the terminal still held once the job ended ("[left: ...]").
 // FOTOREN_SEEDS sets the number of seeds of the slow terminal stopped at a random moment.
-#include <gtest/gtest.h>
 #include <signal.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,8 +16,8 @@
 #include <vector>
 
 #include "e2e/handed_back.h"
-#include "e2e/pictures.h"
 #include "e2e/held_rename.h"
+#include "e2e/pictures.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -196,7 +197,8 @@ TEST_F(ShellAfter, RunGoesOnBelowWhatTheShellPrinted) {
 // Stopped while the failure box waits: after `fg` the box comes back on rows of its own below
 // the shell's lines, and the answer's report follows them.
 TEST_F(ShellAfter, BoxAfterFgLeavesTheShellsLinesWhole) {
-    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}) dir.write(name, name);
+    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"})
+        dir.write(name, name);
     Options o = job(false);
     o.stderr_to = Stream::pty;
     o.environment.push_back(std::string("LD_PRELOAD=") + LISTING_RACE);
@@ -256,7 +258,8 @@ TEST_P(SlowTerminal, NoAnswerReachesTheShellWheneverTheStopComes) {
         std::size_t found = 0;
         for (std::size_t at = out.find(kCursorQuery); at != std::string::npos; at = out.find(kCursorQuery, at + 1))
             ++found;
-        for (; queries_seen < found; ++queries_seen) answers_due.push_back(std::chrono::steady_clock::now() + delay(800));
+        for (; queries_seen < found; ++queries_seen)
+            answers_due.push_back(std::chrono::steady_clock::now() + delay(800));
         for (auto due = answers_due.begin(); due != answers_due.end();) {
             if (std::chrono::steady_clock::now() < *due) {
                 ++due;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "e2e/handed_back.h"
-#include "e2e/pictures.h"
 #include "e2e/held_rename.h"
+#include "e2e/pictures.h"
 #include "e2e/pty_session.h"
 #include "e2e/temp_dir.h"
 
@@ -183,7 +183,8 @@ TEST_F(Undo, PutsBackACancelledRun) {
 // The directory changes between the listings, as another process might change it: the name
 // list's last entry stays empty, and the run stops there after two renames.
 TEST_F(Undo, PutsBackARunQuitInTheFailureBox) {
-    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}) dir.write(name, name);
+    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"})
+        dir.write(name, name);
     Options o = options();
     o.environment.push_back(std::string("LD_PRELOAD=") + LISTING_RACE);
     o.environment.push_back("FOTOREN_TEST_RACE=1-BBBBBB34X345678.JPG,2+DDDDDD78X345678.JPG");
@@ -196,10 +197,12 @@ TEST_F(Undo, PutsBackARunQuitInTheFailureBox) {
 
     const Result undone = undo();
     EXPECT_EQ(undone.exit_status, 0) << undone.stderr_bytes;
-    const std::string back_a = "12345678.JPG -> AAAAAA12X345678.JPG\n", back_c = "56345678.JPG -> CCCCCC56X345678.JPG\n";
+    const std::string back_a = "12345678.JPG -> AAAAAA12X345678.JPG\n",
+                      back_c = "56345678.JPG -> CCCCCC56X345678.JPG\n";
     const bool a_first = quit.output.find("AAAAAA12X345678.JPG -> ") < quit.output.find("CCCCCC56X345678.JPG -> ");
     EXPECT_EQ(undone.stdout_bytes, a_first ? back_c + back_a : back_a + back_c) << "last rename first";
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"AAAAAA12X345678.JPG", "CCCCCC56X345678.JPG", "DDDDDD78X345678.JPG"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"AAAAAA12X345678.JPG", "CCCCCC56X345678.JPG", "DDDDDD78X345678.JPG"}));
 }
 
 // Names longer than 19 characters: their new names do not match *.JPG, so no run lists them.
@@ -356,7 +359,8 @@ TEST_P(JournalPlace, FollowsXdgStateHome) {
     ASSERT_TRUE(result.exited && result.exit_status == 0) << result.stderr_bytes;
     EXPECT_EQ(result.stderr_bytes, "");
 
-    const fs::path folder = GetParam().xdg_state_home == "@" ? state.path() : home.path() / GetParam().folder_under_home;
+    const fs::path folder =
+        GetParam().xdg_state_home == "@" ? state.path() : home.path() / GetParam().folder_under_home;
     const std::vector<fs::path> journals = journals_in(folder);
     ASSERT_EQ(journals.size(), 1u);
     std::ifstream in(journals[0]);

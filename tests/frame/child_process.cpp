@@ -197,11 +197,9 @@ int ChildProcess::wait(int timeout_ms) {
     }
     pid_ = -1;
     // What is still under way in the pipes and the terminal; a held error stream stays unread.
-    while ((out_pipe_ >= 0 || (err_pipe_ >= 0 && !error_stream_held_)) && collect(1000)) {
-    }
+    while ((out_pipe_ >= 0 || (err_pipe_ >= 0 && !error_stream_held_)) && collect(1000)) {}
     pollfd rest{master_, POLLIN, 0};
-    while (master_ >= 0 && poll(&rest, 1, 0) > 0 && collect(0)) {
-    }
+    while (master_ >= 0 && poll(&rest, 1, 0) > 0 && collect(0)) {}
     return status;
 }
 
@@ -218,8 +216,7 @@ int ChildProcess::wait_without_reading(int timeout_ms) {
 
 void ChildProcess::read_rest_of_terminal() {
     pollfd rest{master_, POLLIN, 0};
-    while (master_ >= 0 && poll(&rest, 1, 0) > 0 && collect(0)) {
-    }
+    while (master_ >= 0 && poll(&rest, 1, 0) > 0 && collect(0)) {}
 }
 
 TempDirectory::TempDirectory() {

@@ -19,16 +19,16 @@ struct ChildOptions {
     // In a pseudo-terminal that is the child's controlling terminal (standard input and output);
     // otherwise in a session of its own without any terminal, standard input from /dev/null.
     bool in_terminal = true;
-    std::optional<uid_t> user;  // run as this user and its group of the same number
+    std::optional<uid_t> user;             // run as this user and its group of the same number
     std::vector<std::string> environment;  // "NAME=value" entries added to the inherited ones
     // Standard error: a pipe the test reads, a pipe whose reading end is already closed, a pipe
     // already full that the test reads only once told to (read_error_stream), or no
     // descriptor 2 at all.
     enum class ErrorStream { pipe, broken_pipe, full_pipe, closed };
     ErrorStream error_stream = ErrorStream::pipe;
-    bool ignore_broken_pipe_signal = false;  // SIGPIPE ignored when the program starts
+    bool ignore_broken_pipe_signal = false;       // SIGPIPE ignored when the program starts
     std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child, in bytes
-    unsigned short rows = 24, cols = 80;        // the terminal's window at the start
+    unsigned short rows = 24, cols = 80;          // the terminal's window at the start
 };
 
 class ChildProcess {

@@ -12,7 +12,7 @@ namespace frame_test {
 struct Dump {
     std::uint64_t code = 0, address = 0, rip = 0;
     std::optional<std::uint64_t> data_address;  // the line that follows the address, when there
-    std::string instruction_bytes;  // "0F 0B ..."
+    std::string instruction_bytes;              // "0F 0B ..."
     std::vector<std::uint64_t> frame_rips;
     std::vector<std::string> modules;  // "0x<base> 0x<size> <path>" lines
 

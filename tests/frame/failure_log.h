@@ -1,11 +1,11 @@
 // Reading the failure log that the program appends to.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace frame_test {
 

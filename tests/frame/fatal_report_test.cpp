@@ -1,11 +1,10 @@
 // The unrecoverable-error report as written to its two outputs, byte for byte.
-#include "frame/crash/report.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/machine.h"
+#include "frame/crash/report.h"
 
 namespace {
 

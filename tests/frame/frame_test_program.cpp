@@ -14,10 +14,10 @@
 #include <string>
 
 #include "console/screen/print.h"
+#include "core/machine.h"
 #include "core/unrecoverable.h"
 #include "frame/start/startup.h"
 #include "programs/missing_variable.h"
-#include "core/machine.h"
 
 namespace {
 

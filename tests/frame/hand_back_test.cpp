@@ -53,12 +53,11 @@ TEST_P(SignalRightAfterAChange, IsUndoneByTheHandBack) {
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), output));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, SignalRightAfterAChange,
-    testing::Values(ChangeCase{"MouseReporting", "print-and-wait", "\x1b[?1000h", "\x1b[?1000l"},
-                    ChangeCase{"AltMode", "print-and-wait", "\x1b[?1036h", "\x1b[?1036r"},
-                    ChangeCase{"Colours", "print-and-wait", "\x1b[0;37;40m", "\x1b[0m"},
-                    ChangeCase{"HiddenCursor", "missing-variable", "\x1b[?25l", "\x1b[?25h"}),
-    [](const auto& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Changes, SignalRightAfterAChange,
+                         testing::Values(ChangeCase{"MouseReporting", "print-and-wait", "\x1b[?1000h", "\x1b[?1000l"},
+                                         ChangeCase{"AltMode", "print-and-wait", "\x1b[?1036h", "\x1b[?1036r"},
+                                         ChangeCase{"Colours", "print-and-wait", "\x1b[0;37;40m", "\x1b[0m"},
+                                         ChangeCase{"HiddenCursor", "missing-variable", "\x1b[?25l", "\x1b[?25h"}),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

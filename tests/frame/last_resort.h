@@ -41,7 +41,9 @@ inline std::size_t occurrences(std::string_view text, std::string_view part) {
 
 class LastResort : public testing::Test {
 protected:
-    ChildOptions options(const char* routine) { return ChildOptions{{program(), routine}, dir.path(), true, {}, {kTimeZone}}; }
+    ChildOptions options(const char* routine) {
+        return ChildOptions{{program(), routine}, dir.path(), true, {}, {kTimeZone}};
+    }
 
     // The log holds one entry with the same report as the error stream.
     void expect_logged(const std::string& error_stream) {

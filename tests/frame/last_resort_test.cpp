@@ -1,6 +1,8 @@
 // The last-resort paths of the frame, through a test program whose start routines fail on
 // purpose: the unrecoverable-error report and the signals that end the process, each in a
 // terminal. The crashes and impossible allocations are in the crash lane.
+#include "last_resort.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,16 +17,15 @@
 #include <vector>
 
 #include "e2e/handed_back.h"
-#include "last_resort.h"
 
 namespace {
 
 using frame_test::ChildOptions;
 using frame_test::ChildProcess;
-using frame_test::LastResort;
 using frame_test::kHandedBack;
 using frame_test::kOutOfMemory;
 using frame_test::kUnrecoverableReport;
+using frame_test::LastResort;
 using frame_test::occurrences;
 using frame_test::trace_line;
 
@@ -36,8 +37,7 @@ TEST_F(LastResort, UnrecoverableErrorHandsTheTerminalBackBeforeAReportThatWaits)
     ChildProcess child(options_blocked);
     const termios found = child.modes_at_start();
     ASSERT_TRUE(child.wait_for_terminal_output("\x1b[6n"));  // the terminal is taken over
-    for (int waited = 0; waited < 3000 && child.terminal_modes().c_lflag != found.c_lflag; waited += 20)
-        usleep(20000);
+    for (int waited = 0; waited < 3000 && child.terminal_modes().c_lflag != found.c_lflag; waited += 20) usleep(20000);
 
     EXPECT_TRUE(child.running()) << "the report should wait for its stream";
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
@@ -58,8 +58,7 @@ TEST_P(BreakWhileTheReportWaits, EndsWithStatusOne) {
     ChildProcess child(options_blocked);
     const termios found = child.modes_at_start();
     ASSERT_TRUE(child.wait_for_terminal_output("\x1b[6n"));
-    for (int waited = 0; waited < 3000 && child.terminal_modes().c_lflag != found.c_lflag; waited += 20)
-        usleep(20000);
+    for (int waited = 0; waited < 3000 && child.terminal_modes().c_lflag != found.c_lflag; waited += 20) usleep(20000);
     ASSERT_TRUE(child.running());
 
     child.send_signal(GetParam());
@@ -204,6 +203,5 @@ TEST_F(LastResort, MemoryFailureBeforeTheWriterIsCompleteHandsTheTerminalBack) {
     EXPECT_TRUE(e2e::handed_back_as_found(found, child.terminal_modes(), child.terminal_output()));
     EXPECT_TRUE(child.terminal_output().ends_with(kHandedBack));
 }
-
 
 }  // namespace

@@ -63,7 +63,9 @@ TEST_F(Program, WithoutArgumentsRenamesAndWithUnknownOnesRefuses) {
         int status = child.wait();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), c.status);
-        if (c.status == 0) { EXPECT_EQ(child.error_output(), ""); }
+        if (c.status == 0) {
+            EXPECT_EQ(child.error_output(), "");
+        }
         EXPECT_EQ(dir.names(), c.names);
     }
 }

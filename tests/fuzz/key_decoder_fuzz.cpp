@@ -16,19 +16,18 @@
 
 #include "console/key_codes.h"
 #include "console/terminal/terminal_key_decoder.h"
-
 #include "fuzz_target.h"
 
 namespace {
 
-using console::TerminalKeyDecoder;
 using console::KeyEvent;
 using console::Point;
+using console::TerminalKeyDecoder;
 
 struct Outcome {
     std::vector<int> codes;
     std::vector<std::optional<Point>> mouse;  // the mouse position of each code
-    std::size_t decided_at_pause = 0;  // where the codes given only once the input went quiet begin
+    std::size_t decided_at_pause = 0;         // where the codes given only once the input went quiet begin
     std::vector<Point> reports;
     int queries_left = 0;
     bool operator==(const Outcome&) const = default;
@@ -89,7 +88,8 @@ Outcome held_back(const Outcome& taken) {
 bool same_keys(const Outcome& a, const Outcome& b, std::size_t mouse_compared) {
     return a.codes == b.codes && a.decided_at_pause == b.decided_at_pause && a.reports == b.reports &&
            a.queries_left == b.queries_left &&
-           std::equal(a.mouse.begin(), a.mouse.begin() + static_cast<std::ptrdiff_t>(std::min(mouse_compared, a.mouse.size())),
+           std::equal(a.mouse.begin(),
+                      a.mouse.begin() + static_cast<std::ptrdiff_t>(std::min(mouse_compared, a.mouse.size())),
                       b.mouse.begin());
 }
 

@@ -13,7 +13,6 @@
 
 #include "console/screen/device.h"
 #include "console/screen/writer.h"
-
 #include "fuzz_target.h"
 
 namespace {
@@ -112,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int operation = in.byte();
         switch (operation % 4) {
             case 0: writer.write(in.bytes(static_cast<std::size_t>(operation / 4))); break;
-            case 1: writer.write(in.bytes(static_cast<std::size_t>(operation / 4)), console::Writer::ControlBytes::shown); break;
+            case 1:
+                writer.write(in.bytes(static_cast<std::size_t>(operation / 4)), console::Writer::ControlBytes::shown);
+                break;
             case 2: writer.send(); break;
             case 3: {
                 const int new_rows = small_size(in, 9);

@@ -107,7 +107,8 @@ std::vector<std::string> losses(const Census& before, const Census& after, const
             for (const std::string& name : is.names) names += " " + e2e::printable(name);
             found.push_back(what + " is now named" + names);
         }
-        if (!renamed.empty() && conditions.killed && conditions.placeholder_fallback) placeholders_allowed.insert(renamed);
+        if (!renamed.empty() && conditions.killed && conditions.placeholder_fallback)
+            placeholders_allowed.insert(renamed);
     }
     std::multiset<std::string> contents_before, contents_after;
     for (const auto& [inode, was] : before) contents_before.insert(was.kind + was.contents);

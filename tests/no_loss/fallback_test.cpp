@@ -53,8 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FallbackCase{"LinkNeverReplaces", "noreplace", kTargetTaken, kTargetTaken},
                     FallbackCase{"PlaceholderNeverReplaces", "noreplace,link", kTargetTaken, kTargetTaken},
                     // The placeholder is removed again when the rename over it fails.
-                    FallbackCase{"RenameRefusedLeavesNoPlaceholder", "noreplace,link,rename",
-                                 {{"IMG_0001.JPG", "picture"}}, {{"IMG_0001.JPG", "picture"}}}),
+                    FallbackCase{"RenameRefusedLeavesNoPlaceholder",
+                                 "noreplace,link,rename",
+                                 {{"IMG_0001.JPG", "picture"}},
+                                 {{"IMG_0001.JPG", "picture"}}}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

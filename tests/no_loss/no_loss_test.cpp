@@ -122,7 +122,8 @@ TEST_P(UndoAfterKill, PutsEveryNameBack) {
         if (now == after.end())
             ADD_FAILURE() << e2e::printable(*item.names.begin()) << " is gone";
         else if (!(now->second == item))
-            ADD_FAILURE() << e2e::printable(*item.names.begin()) << " is now " << e2e::printable(*now->second.names.begin());
+            ADD_FAILURE() << e2e::printable(*item.names.begin()) << " is now "
+                          << e2e::printable(*now->second.names.begin());
     }
     for (const auto& [inode, item] : after)
         if (!before.contains(inode)) ADD_FAILURE() << "new entry " << e2e::printable(*item.names.begin());

@@ -46,10 +46,11 @@ std::string unescaped(const std::string& shown) {
 
 // "old -> new" as raw bytes for each rename the preview announces as carried out.
 std::multiset<std::string> previewed_renames(const std::string& preview, std::size_t& announced_count) {
-    static const std::vector<std::string> kept = {
-        "  (keeps its name: the name does not convert exactly)", "  (keeps its name: the listing passes over this entry)",
-        "  (keeps its name: the new name is empty)", "  (keeps its name: the new name is taken by an existing entry)",
-        "  (keeps its name: the new name is taken by an earlier rename)"};
+    static const std::vector<std::string> kept = {"  (keeps its name: the name does not convert exactly)",
+                                                  "  (keeps its name: the listing passes over this entry)",
+                                                  "  (keeps its name: the new name is empty)",
+                                                  "  (keeps its name: the new name is taken by an existing entry)",
+                                                  "  (keeps its name: the new name is taken by an earlier rename)"};
     std::multiset<std::string> renames;
     std::istringstream lines(preview);
     std::string line;
@@ -60,7 +61,8 @@ std::multiset<std::string> previewed_renames(const std::string& preview, std::si
         }
         bool is_kept = false;
         for (const std::string& suffix : kept)
-            is_kept |= line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+            is_kept |=
+                line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
         if (!is_kept) renames.insert(unescaped(line));
     }
     return renames;

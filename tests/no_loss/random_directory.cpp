@@ -24,7 +24,8 @@ const T& one_of(std::mt19937& random, const std::vector<T>& choices) {
 // a character of Windows-1252 beyond ASCII, one outside it, a literal "?", a control byte.
 std::string name_piece(std::mt19937& random) {
     static const std::vector<std::string> in_set = {"\xC3\xA9", "\xC3\xBC", "\xE2\x82\xAC", "\xC5\x92", "\xC2\x81"};
-    static const std::vector<std::string> outside_set = {"\xE4\xB8\xAD", "\xE2\x98\xBA", "\xC2\x9B", "\xF0\x9F\x98\x80"};
+    static const std::vector<std::string> outside_set = {"\xE4\xB8\xAD", "\xE2\x98\xBA", "\xC2\x9B",
+                                                         "\xF0\x9F\x98\x80"};
     switch (pick(random, 10)) {
         case 0: {
             const int byte = 1 + pick(random, 255);
@@ -34,7 +35,9 @@ std::string name_piece(std::mt19937& random) {
         case 2: return one_of(random, outside_set);
         case 3: return "?";
         case 4: return std::string(1, static_cast<char>(1 + pick(random, 31)));
-        default: return std::string(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-."[pick(random, 65)]);
+        default:
+            return std::string(1,
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-."[pick(random, 65)]);
     }
 }
 

@@ -33,8 +33,7 @@ void wait_until_terminal_caught_up(int terminal) {
     if (write(terminal, "\x1b[5n", 4) != 4) return;
     pollfd input{terminal, POLLIN, 0};
     char c = 0;
-    while (c != 'n' && poll(&input, 1, 5000) == 1 && read(terminal, &c, 1) == 1) {
-    }
+    while (c != 'n' && poll(&input, 1, 5000) == 1 && read(terminal, &c, 1) == 1) {}
 }
 
 bool key_waiting(int terminal) {

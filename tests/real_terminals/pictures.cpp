@@ -1,8 +1,8 @@
 #include "real_terminals/pictures.h"
 
-#include "e2e/pictures.h"
-
 #include <string>
+
+#include "e2e/pictures.h"
 
 namespace real_terminals {
 

@@ -102,9 +102,9 @@ Finished run(const std::vector<std::string>& argv, const Environment& environmen
         finished.output.append(buffer, static_cast<std::size_t>(got));
     }
     close(pipe_ends[0]);
-    const int status = wait_for(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::max(deadline - std::chrono::steady_clock::now(),
-                                                  std::chrono::steady_clock::duration(100ms))));
+    const int status =
+        wait_for(pid, std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
+                          deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(100ms))));
     if (status == -1) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

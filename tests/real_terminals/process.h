@@ -36,7 +36,7 @@ private:
 };
 
 struct Finished {
-    int status = -1;  // the exit status, or -1 when it did not exit within the time
+    int status = -1;     // the exit status, or -1 when it did not exit within the time
     std::string output;  // standard output
 };
 

@@ -65,8 +65,19 @@ std::string unique_socket_name() {
 TmuxServer::TmuxServer(int rows, int cols, const std::vector<std::string>& command, const std::string& directory,
                        const Environment& environment)
     : socket_(unique_socket_name()), rows_(rows), cols_(cols) {
-    std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d",
-                                     "-x", std::to_string(cols), "-y", std::to_string(rows), "-c", directory};
+    std::vector<std::string> argv = {"tmux",
+                                     "-L",
+                                     socket_,
+                                     "-f",
+                                     "/dev/null",
+                                     "new-session",
+                                     "-d",
+                                     "-x",
+                                     std::to_string(cols),
+                                     "-y",
+                                     std::to_string(rows),
+                                     "-c",
+                                     directory};
     argv.insert(argv.end(), command.begin(), command.end());
     if (run(argv, environment).status != 0) throw std::runtime_error("tmux did not start");
 }

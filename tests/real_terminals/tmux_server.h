@@ -26,11 +26,11 @@ public:
     int rows() const { return rows_; }
     int cols() const { return cols_; }
     const PaneCell& cell(int row, int col) const { return cells_.at(static_cast<std::size_t>(row * cols_ + col)); }
-    std::string row(int index) const;  // UTF-8, trailing blanks dropped
+    std::string row(int index) const;           // UTF-8, trailing blanks dropped
     int find_row(std::string_view text) const;  // the first row that holds `text`, or -1
     bool contains(std::string_view text) const { return find_row(text) >= 0; }
     bool has_row(std::string_view text) const;  // a row that is `text` and nothing else
-    std::string text() const;  // every row, one per line, for failure messages
+    std::string text() const;                   // every row, one per line, for failure messages
 
 private:
     int rows_, cols_;

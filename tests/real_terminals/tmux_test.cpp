@@ -1,12 +1,13 @@
 // fotoren in a tmux pane, read back with its colours as a user sees it: the failure box and its
 // answer, the cancel keys, a stop and a continue from a shell with job control, and a terminal
 // that answers the cursor query late.
-#include <gtest/gtest.h>
 #include <signal.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "real_terminals/pictures.h"
@@ -67,9 +68,7 @@ void expect_report(const PaneScreen& screen, const std::vector<std::string>& rep
 }
 
 // The pane's mouse reporting is off and its cursor shown.
-void expect_modes_handed_back(TmuxServer& tmux) {
-    EXPECT_EQ(tmux.format("#{mouse_any_flag} #{cursor_flag}"), "0 1");
-}
+void expect_modes_handed_back(TmuxServer& tmux) { EXPECT_EQ(tmux.format("#{mouse_any_flag} #{cursor_flag}"), "0 1"); }
 
 // The failure box (its message, frame, colours) is nowhere on the screen.
 void expect_no_box(const PaneScreen& screen) {
@@ -115,8 +114,7 @@ class TmuxFailureBox : public Tmux, public ::testing::WithParamInterface<BoxAnsw
 // Three pictures; one goes after the first listing and another comes before the third, so the
 // name list's last entry stays empty and its substring fails while the renames are shown.
 TEST_P(TmuxFailureBox, AnswerPutsTheScreenBackAndTheReportFollowsWhole) {
-    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"})
-        pictures.write(name);
+    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}) pictures.write(name);
     const std::vector<std::string> run = {
         "LD_PRELOAD=" LISTING_RACE, "FOTOREN_TEST_RACE=1-BBBBBB34X345678.JPG,2+DDDDDD78X345678.JPG", FOTOREN_BINARY};
     TmuxServer tmux(kRows, kCols, in_pane(scratch_file("status"), run), pictures.path().string(), {"LC_ALL=C.UTF-8"});
@@ -224,7 +222,7 @@ TEST_F(Tmux, StoppedRunGivesAUsableShellAndFgCompletesIt) {
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(wait_until([&] { return !stopped(pid); }, 10s));
     wait_until([&] { return tmux.format("#{mouse_any_flag}") == "1"; }, 5s);  // the terminal taken again
-    tmux.type("x");  // lets the held rename go on
+    tmux.type("x");                                                           // lets the held rename go on
     ASSERT_TRUE(wait_until([&] { return gone(pid); }, 10s)) << tmux.capture().text();
     tmux.type("echo status=$?");
     tmux.send_keys({"Enter"});
@@ -248,8 +246,9 @@ class TmuxLateAnswer : public Tmux, public ::testing::WithParamInterface<bool> {
 TEST_P(TmuxLateAnswer, NeverReachesTheShell) {
     const bool stop = GetParam();
     make_pictures(pictures, 3);
-    TmuxServer tmux(kRows, kCols, {"sh", "-i"}, pictures.path().string(),
-                    {"LC_ALL=C.UTF-8", "PS1=$ ", "ENV=", "SCRATCH=" + scratch.path().string(), "FOTOREN=" FOTOREN_BINARY});
+    TmuxServer tmux(
+        kRows, kCols, {"sh", "-i"}, pictures.path().string(),
+        {"LC_ALL=C.UTF-8", "PS1=$ ", "ENV=", "SCRATCH=" + scratch.path().string(), "FOTOREN=" FOTOREN_BINARY});
     ASSERT_TRUE(tmux.wait_for_text("$"));
     const pid_t server = std::stoi(tmux.format("#{pid}"));
     tmux.type(R"(sleep 1; sh -c 'echo $$ > "$SCRATCH/pid"; exec "$FOTOREN"')");

@@ -43,9 +43,7 @@ XDisplay::XDisplay() {
     close(pipe_ends[0]);
 }
 
-void XDisplay::type_keys(const std::string& keys) const {
-    run({"xdotool", "key", keys}, {"DISPLAY=" + name_});
-}
+void XDisplay::type_keys(const std::string& keys) const { run({"xdotool", "key", keys}, {"DISPLAY=" + name_}); }
 
 void XDisplay::move_pointer(int x, int y) const {
     run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, {"DISPLAY=" + name_});
@@ -76,8 +74,8 @@ XTerminal::XTerminal(const XDisplay& display, const std::string& program, const 
     : display_(display), terminal_(terminal_command(program, command), with_display(environment, display)) {}
 
 bool XTerminal::wait_for_window(std::chrono::milliseconds limit) {
-    const bool shown = wait_until(
-        [&] { return !terminal_.running() || display_.has_window_of(terminal_.pid()); }, limit);
+    const bool shown =
+        wait_until([&] { return !terminal_.running() || display_.has_window_of(terminal_.pid()); }, limit);
     if (!shown || !terminal_.running()) return false;
     display_.move_pointer(100, 100);
     return true;

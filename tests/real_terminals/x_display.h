@@ -12,7 +12,7 @@ namespace real_terminals {
 
 class XDisplay {
 public:
-    XDisplay();  // starts Xvfb; throws when it does not come up
+    XDisplay();                                        // starts Xvfb; throws when it does not come up
     const std::string& name() const { return name_; }  // ":N"
 
     // Types keys by xdotool's names (alt+c, ctrl+backslash) into the window under the pointer.

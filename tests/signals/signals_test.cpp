@@ -83,7 +83,7 @@ std::string signal_name(int number) {
 }
 
 Signal random_signal(std::mt19937& random) {
-    static const std::vector<int> ending = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    static const std::vector<int> ending = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
                                             SIGXFSZ, SIGABRT, SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,    SIGSTKFLT};
     static const std::vector<int> crash = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
     static const std::vector<int> interrupt = {SIGINT, SIGQUIT};
@@ -137,7 +137,8 @@ void expect_no_picture_lost(const e2e::TempDir& dir, std::vector<std::string> pi
     for (const std::string& name : dir.names()) {
         if (log_allowed && name == "vt_out.log") continue;
         const std::string contents = dir.read(name);
-        EXPECT_TRUE(name == contents || name == new_name(contents)) << "\"" << name << "\" holds \"" << contents << "\"";
+        EXPECT_TRUE(name == contents || name == new_name(contents))
+            << "\"" << name << "\" holds \"" << contents << "\"";
         ++seen[contents];
     }
     for (const std::string& picture : pictures) {
@@ -178,7 +179,9 @@ struct Allowed {
 void expect_documented_end(const Result& result, const Allowed& allowed) {
     const std::string& err = result.stderr_bytes;
     if (result.signal != 0) {
-        EXPECT_EQ(result.signal, allowed.killed_by) << "ended by " << signal_name(result.signal) << ", standard error:\n" << err;
+        EXPECT_EQ(result.signal, allowed.killed_by)
+            << "ended by " << signal_name(result.signal) << ", standard error:\n"
+            << err;
         return;
     }
     ASSERT_TRUE(result.exited);
@@ -298,7 +301,8 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
         }
         case Moment::frozen: {
             const auto announced = static_cast<std::size_t>(pick(random, count + 1));
-            storms.pump_until(session, [&] { return e2e::count_announced(session.output()) >= announced; }, stormy, 10s);
+            storms.pump_until(
+                session, [&] { return e2e::count_announced(session.output()) >= announced; }, stormy, 10s);
             if (!signalled) {
                 if (stormy) storms.burst(session);
                 break;
@@ -308,7 +312,8 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             if (!session.send_signal(SIGSTOP)) break;
             const auto until = std::chrono::steady_clock::now() + 2s;
             char state;
-            while ((state = process_state(session.pid())) != 'T' && state != 'Z' && std::chrono::steady_clock::now() < until)
+            while ((state = process_state(session.pid())) != 'T' && state != 'Z' &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(1ms);
             ASSERT_TRUE(state == 'T' || state == 'Z') << "the program does not stop: " << state;
             if (state == 'T') {
@@ -345,18 +350,24 @@ TEST_P(SignalsAndResizes, TerminalHandedBackStatusAsDocumentedNoPictureLost) {
             // before the box never does for that long.
             std::size_t sent = 0;
             auto quiet_since = std::chrono::steady_clock::now();
-            ASSERT_TRUE(storms.pump_until(session, [&] {
-                const std::string& output = session.output();
-                if (output.find(kHideCursor) != std::string::npos || output.find("Quit") != std::string::npos) return true;
-                const auto now = std::chrono::steady_clock::now();
-                if (output.size() != sent) {
-                    sent = output.size();
-                    quiet_since = now;
-                }
-                // Output after the cursor query comes from the run, so past the first key poll.
-                const std::size_t query = output.find(kCursorQuery);
-                return query != std::string::npos && sent > query + std::strlen(kCursorQuery) && now - quiet_since > 200ms;
-            }, stormy, 10s)) << "no failure box";
+            ASSERT_TRUE(storms.pump_until(
+                session,
+                [&] {
+                    const std::string& output = session.output();
+                    if (output.find(kHideCursor) != std::string::npos || output.find("Quit") != std::string::npos)
+                        return true;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (output.size() != sent) {
+                        sent = output.size();
+                        quiet_since = now;
+                    }
+                    // Output after the cursor query comes from the run, so past the first key poll.
+                    const std::size_t query = output.find(kCursorQuery);
+                    return query != std::string::npos && sent > query + std::strlen(kCursorQuery) &&
+                           now - quiet_since > 200ms;
+                },
+                stormy, 10s))
+                << "no failure box";
             if (stormy) storms.burst(session);
             session.pump(std::chrono::milliseconds(pick(random, 30)));
             if (signalled) delivered = session.send_signal(signal.number);

@@ -13,9 +13,9 @@ using text::cell_from_byte;
 
 TEST(ConsoleCharset, CellConversionOfSampleBytes) {
     const std::pair<std::uint8_t, char16_t> cases[] = {
-        {0x00, 0x2007}, {0x01, 0x263A}, {0x09, 0x25CB}, {0x1B, 0x2190}, {0x1F, 0x25BC}, {'A', u'A'},
-        {0x7F, 0x007F}, {0x80, 0x00C7}, {0xB3, 0x2502}, {0xC4, 0x2500}, {0xDA, 0x250C}, {0xE3, 0x03C0},
-        {0xE9, 0x0398}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
+        {0x00, 0x2007}, {0x01, 0x263A}, {0x09, 0x25CB}, {0x1B, 0x2190}, {0x1F, 0x25BC},
+        {'A', u'A'},    {0x7F, 0x007F}, {0x80, 0x00C7}, {0xB3, 0x2502}, {0xC4, 0x2500},
+        {0xDA, 0x250C}, {0xE3, 0x03C0}, {0xE9, 0x0398}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
     };
     for (auto [byte, unit] : cases) EXPECT_EQ(cell_from_byte(byte), unit) << int(byte);
 }
@@ -91,8 +91,6 @@ TEST(NameConversion, EncodingStopsAtZeroByteAndRoundTrips) {
     }
 }
 
-TEST(NameConversion, LongNamesAreCutTo263Bytes) {
-    EXPECT_EQ(files::decode_name(std::string(300, 'x')).size(), 263u);
-}
+TEST(NameConversion, LongNamesAreCutTo263Bytes) { EXPECT_EQ(files::decode_name(std::string(300, 'x')).size(), 263u); }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Reading the command line: which request each accepted form makes, and how names and
 // arguments are shown on standard output and error.
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
 #include "app/shown_name.h"
 
 namespace {
@@ -66,7 +67,8 @@ TEST(ShownName, EscapesWhatCouldActOnATerminal) {
         {"\xE0\x80\xAF", true, "\\340\\200\\257"},                   // overlong form
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(app::shown_name(c.bytes, c.utf8), c.shown) << ::testing::PrintToString(c.bytes);
+    for (const Case& c : cases)
+        EXPECT_EQ(app::shown_name(c.bytes, c.utf8), c.shown) << ::testing::PrintToString(c.bytes);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "console/windows/console_key_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "console/key_codes.h"
+#include "console/windows/console_key_decoder.h"
 #include "console_events.h"
 
 namespace {
@@ -20,9 +19,8 @@ using test_events::mouse;
 namespace me = console::mouse_event;
 
 // Virtual key codes.
-constexpr std::uint16_t kReturn = 0x0D, kShift = 0x10, kControl = 0x11, kMenu = 0x12, kPause = 0x13,
-                        kCapital = 0x14, kNumpad5 = 0x65, kLShift = 0xA0, kRControl = 0xA3, kRMenu = 0xA5,
-                        kOem7 = 0xDE;
+constexpr std::uint16_t kReturn = 0x0D, kShift = 0x10, kControl = 0x11, kMenu = 0x12, kPause = 0x13, kCapital = 0x14,
+                        kNumpad5 = 0x65, kLShift = 0xA0, kRControl = 0xA3, kRMenu = 0xA5, kOem7 = 0xDE;
 
 struct KeyCase {
     const char* what;

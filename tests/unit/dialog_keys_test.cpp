@@ -10,7 +10,9 @@
 
 namespace frame {
 static void PrintTo(const DialogKeyOutcome& outcome, std::ostream* out) {
-    const char* step = outcome.step == DialogStep::end ? "end" : outcome.step == DialogStep::highlight ? "highlight" : "ignore";
+    const char* step = outcome.step == DialogStep::end         ? "end"
+                       : outcome.step == DialogStep::highlight ? "highlight"
+                                                               : "ignore";
     *out << step << " " << outcome.button;
 }
 }  // namespace frame
@@ -86,8 +88,7 @@ TEST(DialogScreenKeys, KeysActOnTheCurrentButton) {
         {"negative", -1, 1, kIgnore},
     };
     const auto row = quit_retry_row();
-    for (const auto& c : cases)
-        EXPECT_EQ(frame::screen_form_key(c.key, c.current, row, {0, 0}), c.outcome) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(frame::screen_form_key(c.key, c.current, row, {0, 0}), c.outcome) << c.what;
 }
 
 TEST(DialogScreenKeys, TabGoesToRetryAndBack) {

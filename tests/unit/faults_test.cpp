@@ -1,5 +1,7 @@
 // Raising faults to the failure handler: the answers it gives without a box, the failure
 // message, and the unrecoverable errors of a handler that cannot be used.
+#include "frame/faults/faults.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include "core/fault.h"
 #include "core/machine.h"
 #include "core/unrecoverable.h"
-#include "frame/faults/faults.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST(FailureMessage, FileNameOrOperation) {
     EXPECT_EQ(core::ERRORMESSAGE(f), "Error BASE/1081  Argument error: +");
     f.filename = "A.JPG";
     EXPECT_EQ(core::ERRORMESSAGE(f), "Error BASE/1081  Argument error: A.JPG");
-    EXPECT_EQ(core::ERRORMESSAGE(core::Fault::missing_variable("NOME")), "Error BASE/1003  Variable does not exist: NOME");
+    EXPECT_EQ(core::ERRORMESSAGE(core::Fault::missing_variable("NOME")),
+              "Error BASE/1003  Variable does not exist: NOME");
 }
 
 // Handlers that cannot be used end the process with an unrecoverable error (status 1).
@@ -107,7 +109,8 @@ TEST(UnrecoverableFaults, HandlersThatCannotBeUsed) {
     core::Fault f = core::Fault::bound_error("array access", {});
     const UnusableHandler cases[] = {
         {core::ErrorBlock{}, "unrecoverable 9002", "9002: no handler block"},
-        {core::ErrorBlock{"(b)TEST", "", answers_a_number}, "unrecoverable 9001", "9001: an answer the raise cannot use"},
+        {core::ErrorBlock{"(b)TEST", "", answers_a_number}, "unrecoverable 9001",
+         "9001: an answer the raise cannot use"},
         {core::ErrorBlock{"(b)TEST", "", raises_again}, "unrecoverable 9003", "9003: handlers nested too deep"},
     };
     for (const UnusableHandler& c : cases) {

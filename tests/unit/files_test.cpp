@@ -74,9 +74,9 @@ TEST_F(InTempDir, ListingMasksAndWildcards) {
     EXPECT_EQ(listed("s*.JPG"), (Names{"s*b.JPG"}));  // a "*" in the name is one more character
     EXPECT_EQ(listed("*.JPGX"), Names{});
     EXPECT_EQ(listed(""), (Names{"ab.JPG", "abc.JPG", "s*b.JPG", "x.txt"}));  // empty mask: every entry
-    EXPECT_EQ(listed("sub/*.JPG"), (Names{"in.JPG"}));             // names come without the directory
+    EXPECT_EQ(listed("sub/*.JPG"), (Names{"in.JPG"}));                        // names come without the directory
     EXPECT_EQ(listed("missing/*.JPG"), Names{});
-    EXPECT_EQ(listed(Value(3.0)), Names{});                         // a mask that is not text
+    EXPECT_EQ(listed(Value(3.0)), Names{});  // a mask that is not text
 }
 
 TEST_F(InTempDir, ListingDecodesNamesIntoSetBytes) {
@@ -133,8 +133,12 @@ std::string inode_of(const std::string& name_on_disk) {
 // among the matches are passed over), by name, or on disk.
 TEST_F(InTempDir, JournalTellsEachFileByItsOwnInode) {
     ASSERT_EQ(setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1), 0);
-    for (const char* name : {"FIRST.JPG", "SECOND.JPG", "THIRD.JPG", "FOURTH.JPG", "FIFTH.JPG", "\xc3\x91" "and\xc3\xba.JPG",
-                             ".HIDDEN.JPG", "short.txt", "a name of more than twelve.txt", "\xc3\x91" "and\xc3\xba.txt"})
+    for (const char* name : {"FIRST.JPG", "SECOND.JPG", "THIRD.JPG", "FOURTH.JPG", "FIFTH.JPG",
+                             "\xc3\x91"
+                             "and\xc3\xba.JPG",
+                             ".HIDDEN.JPG", "short.txt", "a name of more than twelve.txt",
+                             "\xc3\x91"
+                             "and\xc3\xba.txt"})
         make(name, name);
     fs::create_directory("FOLDER.JPG");
     Value names = core::new_list(static_cast<std::size_t>(files::ADIR("*.JPG")));
@@ -236,7 +240,7 @@ std::vector<std::string> entries_here() {
 
 struct LossyTwin {
     const char* label;
-    const char* on_disk;  // decodes with "?" in place of what the set lacks
+    const char* on_disk;                         // decodes with "?" in place of what the set lacks
     void (*make_twin)(const std::string& name);  // an entry whose name is that converted text
 };
 
@@ -286,8 +290,8 @@ TEST_F(InTempDir, RenameNeverActsOnAnEntryTheListingPassesOver) {
 
 TEST_F(InTempDir, RenameInReadOnlyDirectoryIsAccessDenied) {
     make("a.JPG");
-    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                             fs::perms::others_exec);
+    fs::permissions(".",
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     // Root may write anywhere, so the rename runs in a child without privileges.
     pid_t child = fork();
     if (child == 0) {

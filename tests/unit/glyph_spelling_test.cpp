@@ -1,8 +1,9 @@
 // Glyphs as a terminal is sent them under the locale's character set.
 #include "console/terminal/glyph_spelling.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <gtest/gtest.h>
 
 #include "console/terminal/locale_spelling_linux.h"
 #include "text/charset.h"
@@ -16,7 +17,9 @@ TEST(AsciiStandIn, EveryConsoleGlyphHasAPrintableOne) {
         const char16_t glyph = text::cell_from_byte(static_cast<std::uint8_t>(byte));
         const char ascii = console::ascii_stand_in(glyph);
         EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F) << byte;
-        if (glyph != u'?') { EXPECT_NE(ascii, '?') << byte; }
+        if (glyph != u'?') {
+            EXPECT_NE(ascii, '?') << byte;
+        }
     }
     const std::pair<char16_t, char> alikes[] = {{u'Θ', 'O'}, {u'é', 'e'}, {u'┌', '+'}, {u'─', '-'}, {u'│', '|'},
                                                 {u'←', '<'}, {u'░', '#'}, {u'A', 'A'}, {u'☺', '*'}};

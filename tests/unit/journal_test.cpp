@@ -1,17 +1,18 @@
+#include "files/journal.h"
+
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "files/journal.h"
-
 namespace {
 
 using files::Journal;
 using files::JournalEntry;
 
-const std::string kHeader = "fotoren journal 1\ndirectory /home/ana/fotos\nidentity 2049:131\nwritten 1797442184000000000\n";
+const std::string kHeader =
+    "fotoren journal 1\ndirectory /home/ana/fotos\nidentity 2049:131\nwritten 1797442184000000000\n";
 
 // Every byte of a name survives, spaces, backslashes and bytes no text file should hold among them.
 TEST(Journal, FormatAndParseKeepEveryByte) {

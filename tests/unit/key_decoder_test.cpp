@@ -1,5 +1,3 @@
-#include "console/terminal/terminal_key_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,19 +5,21 @@
 #include <vector>
 
 #include "console/key_codes.h"
+#include "console/terminal/terminal_key_decoder.h"
 
 namespace {
 
 using namespace std::string_literals;
-using console::TerminalKeyDecoder;
 using console::KeyEvent;
 using console::Point;
+using console::TerminalKeyDecoder;
 namespace key = console::key;
 namespace named = console::key::named;
 
 #define ESC "\x1b"
 
-std::vector<int> drain(TerminalKeyDecoder& decoder, TerminalKeyDecoder::Input input = TerminalKeyDecoder::Input::arriving) {
+std::vector<int> drain(TerminalKeyDecoder& decoder,
+                       TerminalKeyDecoder::Input input = TerminalKeyDecoder::Input::arriving) {
     std::vector<int> codes;
     while (std::optional<KeyEvent> key = decoder.next(input)) codes.push_back(key->code);
     return codes;
@@ -107,7 +107,8 @@ const Case kCases[] = {
 // clang-format on
 
 TEST(TerminalKeyDecoder, DecodesTerminalInput) {
-    for (const Case& c : kCases) EXPECT_EQ(decode_pieces({c.bytes}, c.quiet), c.codes) << testing::PrintToString(c.bytes);
+    for (const Case& c : kCases)
+        EXPECT_EQ(decode_pieces({c.bytes}, c.quiet), c.codes) << testing::PrintToString(c.bytes);
 }
 
 TEST(TerminalKeyDecoder, SameKeysWhereverTheInputIsSplitInTwo) {
@@ -253,8 +254,9 @@ TEST(TerminalKeyDecoder, MalformedMouseReportGivesZeroWithoutAPosition) {
 TEST(TerminalKeyDecoder, OlderMouseReleaseIsThatOfTheButtonPressedLast) {
     TerminalKeyDecoder decoder;
     decoder.feed(ESC "[M !!" ESC "[M#!!" ESC "[34;1;1M" ESC "[35;1;1M" ESC "[M#!!" ESC "[<0;1;1M" ESC "[M#!!");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{key::left_pressed, key::left_button.released, key::right_button.pressed,
-                                                key::right_button.released, 0, key::left_pressed, key::left_button.released}));
+    EXPECT_EQ(drain(decoder),
+              (std::vector<int>{key::left_pressed, key::left_button.released, key::right_button.pressed,
+                                key::right_button.released, 0, key::left_pressed, key::left_button.released}));
 }
 
 TEST(TerminalKeyDecoder, EachMouseKeyCarriesItsOwnPosition) {
@@ -303,7 +305,10 @@ TEST(TerminalKeyDecoder, ReportOfAnAbandonedQueryIsDropped) {
 
 TEST(TerminalKeyDecoder, CursorReportWithNumbersOutOfRangeIsNoReport) {
     const std::string reports[] = {
-        ESC "[-2147483648;5R", ESC "[99999999999999999999;5R", ESC "[5;18446744073709551617R", ESC "[0;5R",
+        ESC "[-2147483648;5R",
+        ESC "[99999999999999999999;5R",
+        ESC "[5;18446744073709551617R",
+        ESC "[0;5R",
     };
     for (const std::string& report : reports) {
         TerminalKeyDecoder decoder;
@@ -323,13 +328,17 @@ namespace {
 // its set, turned into its console byte; one the set lacks gives 0.
 TEST(KeyDecoderSingleByte, HighBytesAreCharactersOfTheTerminalsSet) {
     console::TerminalKeyDecoder::HighBytes latin1{};
-    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) latin1[byte - 0x80] = byte >= 0xA0 ? static_cast<char16_t>(byte) : 0;
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+        latin1[byte - 0x80] = byte >= 0xA0 ? static_cast<char16_t>(byte) : 0;
     console::TerminalKeyDecoder decoder(latin1);
-    decoder.feed("\xE9" "a\x85\x1b" "c");
+    decoder.feed(
+        "\xE9"
+        "a\x85\x1b"
+        "c");
     EXPECT_EQ(next_code(decoder), 0x82);  // é in the console set
     EXPECT_EQ(next_code(decoder), 'a');
-    EXPECT_EQ(next_code(decoder), 0);     // no character of the set
-    EXPECT_EQ(next_code(decoder), 302);   // Alt+C as ever
+    EXPECT_EQ(next_code(decoder), 0);    // no character of the set
+    EXPECT_EQ(next_code(decoder), 302);  // Alt+C as ever
     EXPECT_EQ(next_code(decoder), std::nullopt);
 }
 

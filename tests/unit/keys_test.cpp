@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "console/windows/console_key_decoder.h"
 #include "console/terminal/terminal_key_decoder.h"
+#include "console/windows/console_key_decoder.h"
 #include "console_events.h"
 
 namespace {
 
 using console::ConsoleEvent;
 using console::ConsoleEventKind;
-using console::TerminalKeyDecoder;
 using console::Point;
+using console::TerminalKeyDecoder;
 namespace ck = console::control_key;
 using test_events::key_down;
 using test_events::mouse;
@@ -29,13 +29,13 @@ constexpr std::uint32_t kShift = ck::shift, kCtrl = ck::left_ctrl, kAlt = ck::le
 // Virtual key codes.
 constexpr std::uint16_t kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kEscape = 0x1B, kPrior = 0x21, kNext = 0x22,
                         kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28,
-                        kInsert = 0x2D, kDelete = 0x2E, kMultiply = 0x6A, kAdd = 0x6B, kSubtract = 0x6D,
-                        kDivide = 0x6F, kF1 = 0x70, kOem7 = 0xDE;
+                        kInsert = 0x2D, kDelete = 0x2E, kMultiply = 0x6A, kAdd = 0x6B, kSubtract = 0x6D, kDivide = 0x6F,
+                        kF1 = 0x70, kOem7 = 0xDE;
 constexpr std::uint16_t f(int number) { return static_cast<std::uint16_t>(kF1 + number - 1); }
 
 struct Row {
     const char* key;
-    std::string terminal;  // empty: a terminal cannot send it
+    std::string terminal;                 // empty: a terminal cannot send it
     std::optional<ConsoleEvent> console;  // nothing: the console gives no event of its own for it
     int code;
 };
@@ -211,9 +211,11 @@ TEST(Keys, TerminalBytesGiveTheRowsCode) {
                 decoder.feed(row.terminal.substr(at, piece));
                 while (std::optional<console::KeyEvent> key = decoder.next()) keys.push_back(*key);
             }
-            while (std::optional<console::KeyEvent> key = decoder.next(TerminalKeyDecoder::Input::quiet)) keys.push_back(*key);
+            while (std::optional<console::KeyEvent> key = decoder.next(TerminalKeyDecoder::Input::quiet))
+                keys.push_back(*key);
             const std::optional<Point> position = is_mouse(row.code) ? std::optional<Point>(Point{4, 9}) : std::nullopt;
-            EXPECT_EQ(keys, (std::vector<console::KeyEvent>{{row.code, position}})) << row.key << ", in pieces of " << piece;
+            EXPECT_EQ(keys, (std::vector<console::KeyEvent>{{row.code, position}}))
+                << row.key << ", in pieces of " << piece;
         }
     }
 }

@@ -34,8 +34,8 @@ public:
     std::vector<Put> puts_;
     std::vector<console::Point> moves_;
     int scrolls_ = 0, beeps_ = 0, sends_ = 0;
-    int writes_ = 0;  // sends that had something in them: what a real device writes at once
-    int puts_outside_ = 0;  // puts that reached past the device's size
+    int writes_ = 0;            // sends that had something in them: what a real device writes at once
+    int puts_outside_ = 0;      // puts that reached past the device's size
     bool* released_ = nullptr;  // set to true at release; outlives the device
     std::vector<Put>* puts_at_release_ = nullptr;  // gets the puts at release; outlives the device
 

@@ -48,7 +48,10 @@ TEST(Substr, CutsByBytePositions) {
 
 TEST(Substr, NewNamesOfTheRun) {
     const std::pair<std::string, std::string> cases[] = {
-        {"FOTOS_12_345678.JPG", "12345678.JPG"}, {"IMG_0001.JPG", "01JPG"}, {"ABCDEFG.JPG", "G.PG"}, {"A.JPG", ""},
+        {"FOTOS_12_345678.JPG", "12345678.JPG"},
+        {"IMG_0001.JPG", "01JPG"},
+        {"ABCDEFG.JPG", "G.PG"},
+        {"A.JPG", ""},
     };
     for (const auto& [old_name, new_name] : cases)
         EXPECT_EQ(core::join(SUBSTR(old_name, 7.0, 2.0), SUBSTR(old_name, 10.0, 10.0)).text(), new_name);
@@ -65,7 +68,8 @@ TEST(Substr, ArgumentThatIsNotTextRaisesTheArgumentFault) {
         EXPECT_THROW(SUBSTR(core::Empty{}, 7.0, 2.0), core::Quitting);
     }
     const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(report, "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ");
+    EXPECT_EQ(report,
+              "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ");
     EXPECT_EQ(m.exit_status, 1);
     EXPECT_TRUE(m.quit_requested);
     EXPECT_EQ(m.trace.depth(), 0);

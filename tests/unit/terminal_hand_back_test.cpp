@@ -1,10 +1,10 @@
 // The bytes that undo what the program changed on a terminal, and those that make the changes
 // again after a stop: the one source the signal-safe hand-back sends.
-#include "console/terminal/terminal_hand_back_linux.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "console/terminal/terminal_hand_back_linux.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "text/charset.h"
 #include "recording_device.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ TEST_P(WriterWrite, PlacesTextAndCursor) {
     const WriteCase& c = GetParam();
     Fixture f(4, 10, c.start);
     f.writer->write(c.text);
-    for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(f.model_row(static_cast<int>(r)), pad(c.rows[r], 10)) << r;
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+        EXPECT_EQ(f.model_row(static_cast<int>(r)), pad(c.rows[r], 10)) << r;
     EXPECT_EQ(f.writer->cursor(), c.cursor);
     ASSERT_FALSE(f.device->moves_.empty());
     EXPECT_EQ(f.device->moves_.back(), c.cursor);
@@ -286,7 +287,8 @@ TEST_P(WriterRing, ManyScrollsAtTheBottomKeepModelAndDeviceInStep) {
     f.writer->set_deferred(c.send_every > 0);
 
     // The plain layout: every row ever written, the visible ones last.
-    std::vector<std::string> laid_out(static_cast<std::size_t>(c.rows), std::string(static_cast<std::size_t>(c.cols), ' '));
+    std::vector<std::string> laid_out(static_cast<std::size_t>(c.rows),
+                                      std::string(static_cast<std::size_t>(c.cols), ' '));
     Point at{c.rows - 1, 0};
     auto new_row = [&] {
         ++at.row;
@@ -517,14 +519,14 @@ TEST_P(WriterBoxResize, TheBoxIsLaidOutAgainAndClosesOverWhatItCovered) {
     EXPECT_EQ(f.device->puts_outside_, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WriterBoxResize, testing::Values(
-    ResizeCase{"Shrink", {{25, 80}, {8, 30}}},
-    ResizeCase{"Narrower", {{25, 80}, {25, 50}}},
-    ResizeCase{"ShrinkAndGrowBack", {{25, 80}, {12, 80}, {25, 80}}},
-    ResizeCase{"Grow", {{8, 30}, {25, 80}}},
-    ResizeCase{"DownToOneCell", {{25, 80}, {1, 1}, {3, 2}}},
-    ResizeCase{"SameSizeAgain", {{10, 20}, {10, 20}}}),
-    [](const testing::TestParamInfo<ResizeCase>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, WriterBoxResize,
+                         testing::Values(ResizeCase{"Shrink", {{25, 80}, {8, 30}}},
+                                         ResizeCase{"Narrower", {{25, 80}, {25, 50}}},
+                                         ResizeCase{"ShrinkAndGrowBack", {{25, 80}, {12, 80}, {25, 80}}},
+                                         ResizeCase{"Grow", {{8, 30}, {25, 80}}},
+                                         ResizeCase{"DownToOneCell", {{25, 80}, {1, 1}, {3, 2}}},
+                                         ResizeCase{"SameSizeAgain", {{10, 20}, {10, 20}}}),
+                         [](const testing::TestParamInfo<ResizeCase>& param_info) { return param_info.param.name; });
 
 // On a console that cannot be read, what the box covered and the program never wrote comes
 // back as the console shows a blank: in its own colours, not in the run's.

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/machine.h"
 #include "core/unrecoverable.h"
 #include "frame/start/startup.h"
-#include "core/machine.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ core::Value unrecoverable(const core::List&) {
 
 int main(int argc, char** argv) {
     if (argc != 3 || !SetCurrentDirectoryA(argv[2])) return 2;
-    HANDLE err = CreateFileA("err.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+    HANDLE err =
+        CreateFileA("err.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     SetStdHandle(STD_ERROR_HANDLE, err);
     frame::StartRoutine start = std::strcmp(argv[1], "access-violation") == 0 ? access_violation : unrecoverable;
     std::exit(frame::run_program(argc, argv, start));

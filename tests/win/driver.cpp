@@ -58,7 +58,8 @@ std::wstring from_utf8(const std::string& bytes) {
 }
 
 std::string to_utf8(const std::wstring& text) {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes, nullptr, nullptr);
     return out;
@@ -72,7 +73,9 @@ std::wstring next_word(std::wstring& line) {
     return word;
 }
 
-SHORT number(std::wstring& line, int base = 10) { return static_cast<SHORT>(std::wcstol(next_word(line).c_str(), nullptr, base)); }
+SHORT number(std::wstring& line, int base = 10) {
+    return static_cast<SHORT>(std::wcstol(next_word(line).c_str(), nullptr, base));
+}
 
 Handle inheritable_file(const std::wstring& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -207,7 +210,8 @@ Outcome run(const Case& c, const std::wstring& command, FILE* dumps) {
     QueryPerformanceCounter(&end);
     GetExitCodeProcess(child.process.get(), &outcome.exit_code);
     GetConsoleMode(input.get(), &outcome.input_mode_after);
-    outcome.milliseconds = 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+    outcome.milliseconds =
+        1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
     return outcome;
 }
 

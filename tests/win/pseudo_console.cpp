@@ -102,7 +102,8 @@ struct Output {
 };
 
 std::string narrow(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -203,7 +204,8 @@ int main() {
     QueryPerformanceCounter(&end);
     if (!closed) ClosePseudoConsole(console);
     const bool drained = WaitForSingleObject(reader.get(), 5000) == WAIT_OBJECT_0;
-    const double ms = 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+    const double ms =
+        1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
     if (!report_path.empty()) {
         if (FILE* report = _wfopen(report_path.c_str(), L"wb")) {
             std::fprintf(report, "exit %lu\nms %.1f\nbytes %zu\n", code, ms, output.size());

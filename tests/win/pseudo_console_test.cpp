@@ -1,8 +1,9 @@
 // The real fotoren.exe in a pseudoconsole under Wine, as a terminal program that hosts console
 // programs runs it: the VT the pseudoconsole sends is played into libvterm, which keeps the
 // lines that leave the top of its screen in its history, as such a terminal does.
-#include <gtest/gtest.h>
 #include <vterm.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -70,7 +71,8 @@ Shown play(const std::string& vt) {
     vterm_input_write(terminal.get(), vt.data(), vt.size());
     for (int r = 0; r < kRows; ++r) {
         std::vector<VTermScreenCell> cells(kCols);
-        for (int c = 0; c < kCols; ++c) vterm_screen_get_cell(screen, VTermPos{r, c}, &cells[static_cast<std::size_t>(c)]);
+        for (int c = 0; c < kCols; ++c)
+            vterm_screen_get_cell(screen, VTermPos{r, c}, &cells[static_cast<std::size_t>(c)]);
         shown.screen.push_back(row_text(cells.data(), kCols));
     }
     return shown;

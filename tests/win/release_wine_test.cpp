@@ -132,7 +132,9 @@ TEST_F(WineRelease, VersionResourceIsTheVersionText) {
 
 // The zip holds the release exe and the two texts with Windows line ends, nothing else.
 TEST_F(Release, ZipHoldsTheProgramAndItsTextsWithCrlf) {
-    ASSERT_EQ(std::system(("cd '" + folder_.string() + "' && '" CMAKE_COMMAND "' -E tar xf '" + kZip.string() + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("cd '" + folder_.string() + "' && '" CMAKE_COMMAND "' -E tar xf '" + kZip.string() + "'").c_str()),
+        0);
     EXPECT_EQ(names_in(folder_), (std::set<std::string>{"fotoren.exe", "README.txt", "LICENSE.txt"}));
     EXPECT_TRUE(read_file(folder_ / "fotoren.exe") == read_file(kExe)) << "not the release exe";
     EXPECT_TRUE(read_file(folder_ / "LICENSE.txt") == with_crlf(read_file(kSource / "LICENSE")))

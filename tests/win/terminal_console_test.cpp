@@ -38,11 +38,17 @@ protected:
 
     // `program` of the Windows build with its arguments, under Wine in a pane in the pictures.
     std::unique_ptr<TmuxServer> start(const std::vector<std::string>& program) {
-        std::vector<std::string> argv = {"sh", "-c", kPaneScript, scratch.path().string(),
-                                         (kTools / "wine-env").string(), (kWork / "wineprefix").string(), "wine"};
+        std::vector<std::string> argv = {"sh",
+                                         "-c",
+                                         kPaneScript,
+                                         scratch.path().string(),
+                                         (kTools / "wine-env").string(),
+                                         (kWork / "wineprefix").string(),
+                                         "wine"};
         argv.push_back((program[0] == "fotoren.exe" ? kWindowsBuild : kWindowsBuild / "tests/win") / program[0]);
         argv.insert(argv.end(), program.begin() + 1, program.end());
-        return std::make_unique<TmuxServer>(kRows, kCols, argv, pictures.path().string(), real_terminals::Environment{});
+        return std::make_unique<TmuxServer>(kRows, kCols, argv, pictures.path().string(),
+                                            real_terminals::Environment{});
     }
 
     // The exit status, once the pane has written it.
@@ -75,8 +81,7 @@ TEST_F(TerminalConsole, alt_c_cancels_and_leaves_nothing_typed) {
 // Ctrl+C while the failure box waits is a key like any other, which the box does not act on;
 // Enter then answers it.
 TEST_F(TerminalConsole, failure_box_takes_enter_after_ctrl_c) {
-    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"})
-        pictures.write(name);
+    for (const char* name : {"AAAAAA12X345678.JPG", "BBBBBB34X345678.JPG", "CCCCCC56X345678.JPG"}) pictures.write(name);
     auto tmux = start({"fault_program.exe", "lose"});
     ASSERT_TRUE(tmux->wait_for_text(" Quit ", std::chrono::seconds(60))) << tmux->capture().text();
     tmux->send_keys({"C-c"});
@@ -84,7 +89,8 @@ TEST_F(TerminalConsole, failure_box_takes_enter_after_ctrl_c) {
     ASSERT_TRUE(tmux->capture().contains(" Quit ")) << "Ctrl+C ended the box\n" << tmux->capture().text();
     tmux->send_keys({"Enter"});
     EXPECT_EQ(wait_for_status(), "1\n") << tmux->capture().text();
-    EXPECT_EQ(file("err"), "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ");
+    EXPECT_EQ(file("err"),
+              "\r\nError BASE/1110  Argument error: SUBSTR\r\nCalled from SUBSTR(0)  \r\nCalled from MAIN(59)  ");
     EXPECT_EQ(file("left"), "");
 }
 

@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
     if (size > sizeof resource || !GetFileVersionInfoA(argv[1], 0, size, resource)) return 1;
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(resource, "\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed)
-        return 1;
+    if (!VerQueryValueA(resource, "\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) return 1;
     std::printf("%s\n%s\n", text_of(resource, "ProductVersion"), text_of(resource, "FileVersion"));
     print_version(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
     print_version(fixed->dwProductVersionMS, fixed->dwProductVersionLS);

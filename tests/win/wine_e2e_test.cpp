@@ -144,9 +144,10 @@ std::string driver_script() {
         std::string argument = c.program.empty() ? "" : c.program.substr(c.program.find(' '));
         for (std::size_t at; (at = argument.find('@')) != std::string::npos;)
             argument.replace(at, 1, windows_path(case_folder(c.name)));
-        const fs::path path = program == "fotoren.exe" ? kWindowsBuild / program : kWindowsBuild / "tests/win" / program;
-        script += "case " + c.name + "\n" + console + "dir " + windows_path(listed) + "\nrun \"" +
-                  windows_path(path) + "\"" + argument + "\n";
+        const fs::path path =
+            program == "fotoren.exe" ? kWindowsBuild / program : kWindowsBuild / "tests/win" / program;
+        script += "case " + c.name + "\n" + console + "dir " + windows_path(listed) + "\nrun \"" + windows_path(path) +
+                  "\"" + argument + "\n";
     }
     script += "case control_handler\nrun \"" + windows_path(kWindowsBuild / "tests/win/control_program.exe") + "\"\n";
     return script;
@@ -165,10 +166,9 @@ public:
         fs::create_directories(kWork);
         std::ofstream(script, std::ios::binary) << driver_script();
         fs::remove(dumps);
-        int code = session_->run(kWindowsBuild / "tests/win/launcher.exe",
-                                 {windows_path(kWindowsBuild / "tests/win/driver.exe"), windows_path(script),
-                                  windows_path(dumps)},
-                                 log);
+        int code = session_->run(
+            kWindowsBuild / "tests/win/launcher.exe",
+            {windows_path(kWindowsBuild / "tests/win/driver.exe"), windows_path(script), windows_path(dumps)}, log);
         ASSERT_EQ(code, 0) << "the driver failed; Wine said:\n" << read_file(log);
         results() = wine_e2e::parse_dumps(read_file(dumps));
 
@@ -176,9 +176,9 @@ public:
         fs::remove_all(case_folder(kNoConsole));
         fs::create_directories(alone);
         std::ofstream(alone / "FOTOS_12_345678.JPG") << "FOTOS_12_345678.JPG";
-        no_console().exit_code = session_->run_without_console(kWindowsBuild / "fotoren.exe", alone,
-                                                               case_folder(kNoConsole) / "out.txt",
-                                                               case_folder(kNoConsole) / "err.txt");
+        no_console().exit_code =
+            session_->run_without_console(kWindowsBuild / "fotoren.exe", alone, case_folder(kNoConsole) / "out.txt",
+                                          case_folder(kNoConsole) / "err.txt");
         no_console().error_stream = read_file(case_folder(kNoConsole) / "err.txt");
     }
     void TearDown() override { session_.reset(); }
@@ -283,7 +283,8 @@ TEST_F(WineRun, input_mode_is_handed_back) {
 // input mode; the writer itself is not released.
 TEST_F(WineRun, crash_hands_back) {
     const ConsoleDump& d = WineRuns::results()["crash_hands_back"];
-    EXPECT_NE(read_file(case_folder("crash_hands_back") / "err.txt").find("Unrecoverable error 6005"), std::string::npos);
+    EXPECT_NE(read_file(case_folder("crash_hands_back") / "err.txt").find("Unrecoverable error 6005"),
+              std::string::npos);
     EXPECT_EQ(d.rows, 300);
     EXPECT_EQ(d.window_top, 0);
     EXPECT_EQ(d.window_bottom - d.window_top + 1, 25);
@@ -556,16 +557,10 @@ protected:
     }
 };
 
-TEST_F(WineRefused, refused_switch) {
-    expect_refused("fotoren: unknown option '/x'\r\nTry 'fotoren --help'.\r\n");
-}
-TEST_F(WineRefused, help_with_more) {
-    expect_refused("fotoren: unexpected argument 'x'\r\nTry 'fotoren --help'.\r\n");
-}
+TEST_F(WineRefused, refused_switch) { expect_refused("fotoren: unknown option '/x'\r\nTry 'fotoren --help'.\r\n"); }
+TEST_F(WineRefused, help_with_more) { expect_refused("fotoren: unexpected argument 'x'\r\nTry 'fotoren --help'.\r\n"); }
 TEST_F(WineRefused, missing_directory) { expect_refused("fotoren: cannot enter 'nowhere': no such directory\r\n"); }
-TEST_F(WineRefused, file_as_directory) {
-    expect_refused("fotoren: cannot enter 'IMG_0001.JPG': not a directory\r\n");
-}
+TEST_F(WineRefused, file_as_directory) { expect_refused("fotoren: cannot enter 'IMG_0001.JPG': not a directory\r\n"); }
 
 // The undo puts back both renames of the run, last first, on standard output; the preview of
 // it said the same and changed nothing; a second undo finds no journal.
@@ -578,7 +573,8 @@ TEST_F(WineRun, undo) {
     EXPECT_EQ(read_file(preview / "out.txt"), undone);
     EXPECT_EQ(read_file(streams / "err.txt"), "");
     EXPECT_NE(undone.find("01JPG -> IMG_0001.JPG\r\n"), std::string::npos) << undone;
-    EXPECT_TRUE(std::regex_match(undone, std::regex("(12345678\\.JPG -> (FOTOS|CASAS)_12_345678\\.JPG\r\n|01JPG -> IMG_0001\\.JPG\r\n){2}")))
+    EXPECT_TRUE(std::regex_match(
+        undone, std::regex("(12345678\\.JPG -> (FOTOS|CASAS)_12_345678\\.JPG\r\n|01JPG -> IMG_0001\\.JPG\r\n){2}")))
         << undone;
     EXPECT_EQ(names_in(listed_folder("undo_run")),
               (std::set<std::string>{"FOTOS_12_345678.JPG", "IMG_0001.JPG", "CASAS_12_345678.JPG", "A.JPG"}));
@@ -595,7 +591,8 @@ TEST_F(WineRun, undo_again) {
 TEST_F(WineRun, alt_c_at_the_second_poll) {
     const ConsoleDump& d = dump();
     EXPECT_EQ(d.exit_code, 0);
-    EXPECT_EQ(read_file(case_folder("alt_c_at_the_second_poll") / "err.txt"), "\r\nCancelled at: MAIN (59) in fotoren\r\n");
+    EXPECT_EQ(read_file(case_folder("alt_c_at_the_second_poll") / "err.txt"),
+              "\r\nCancelled at: MAIN (59) in fotoren\r\n");
     EXPECT_EQ(renamed_in(folder()), 685);
 }
 
@@ -650,7 +647,8 @@ TEST_F(WineRun, fault_substr) {
 }
 
 TEST_F(WineRun, fault_bound) {
-    EXPECT_NE(box_of("fault_bound", "Quit").row(11).find("Error BASE/1132  Bound error: array access"), std::string::npos);
+    EXPECT_NE(box_of("fault_bound", "Quit").row(11).find("Error BASE/1132  Bound error: array access"),
+              std::string::npos);
     const ConsoleDump& d = dump();
     EXPECT_EQ(d.exit_code, 1);
     EXPECT_EQ(read_file(case_folder("fault_bound") / "err.txt"),

@@ -1,7 +1,5 @@
 #include "wine_session.h"
 
-#include "text/utf8.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -10,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "text/utf8.h"
 
 namespace wine_e2e {
 
@@ -40,7 +40,8 @@ std::string read_file(const std::filesystem::path& path) {
 
 std::string ConsoleDump::cells(int r, int from, int count) const {
     if (r < 0 || r >= static_cast<int>(text.size())) return "";
-    return to_utf8(text[static_cast<std::size_t>(r)].substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+    return to_utf8(
+        text[static_cast<std::size_t>(r)].substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
 }
 
 std::string ConsoleDump::row(int r) const {
@@ -50,7 +51,8 @@ std::string ConsoleDump::row(int r) const {
 }
 
 int ConsoleDump::attribute(int r, int c) const {
-    return std::stoi(attributes.at(static_cast<std::size_t>(r)).substr(static_cast<std::size_t>(c) * 2, 2), nullptr, 16);
+    return std::stoi(attributes.at(static_cast<std::size_t>(r)).substr(static_cast<std::size_t>(c) * 2, 2), nullptr,
+                     16);
 }
 
 bool ConsoleDump::blank(int r) const {
@@ -132,7 +134,8 @@ WineSession::~WineSession() {
 }
 
 int WineSession::wine_env(const std::string& command) {
-    std::string line = shell_quoted((tools_ / "wine-env").string()) + " " + shell_quoted(prefix_.string()) + " " + command;
+    std::string line =
+        shell_quoted((tools_ / "wine-env").string()) + " " + shell_quoted(prefix_.string()) + " " + command;
     int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -154,7 +157,8 @@ int WineSession::run_without_console(const std::filesystem::path& program, const
 testing::AssertionResult AreBuilt(std::initializer_list<const char*> programs) {
     for (const char* program : programs)
         if (!std::filesystem::exists(kWindowsBuild / program))
-            return testing::AssertionFailure() << (kWindowsBuild / program) << " is missing: build it with `make windows`";
+            return testing::AssertionFailure()
+                   << (kWindowsBuild / program) << " is missing: build it with `make windows`";
     return testing::AssertionSuccess();
 }
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <initializer_list>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,10 +29,10 @@ struct ConsoleDump {
     std::vector<std::u32string> text;
     std::vector<std::string> attributes;
 
-    std::string row(int r) const;          // UTF-8, trailing spaces removed
+    std::string row(int r) const;                         // UTF-8, trailing spaces removed
     std::string cells(int r, int from, int count) const;  // UTF-8 of those cells of the row
-    int attribute(int r, int c) const;     // the cell's colour byte
-    bool blank(int r) const;               // spaces only, all in colour 7
+    int attribute(int r, int c) const;                    // the cell's colour byte
+    bool blank(int r) const;                              // spaces only, all in colour 7
 };
 
 // Dumps by case name, parsed from the driver's output.

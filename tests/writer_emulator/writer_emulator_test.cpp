@@ -54,10 +54,13 @@ std::string printable(std::string_view bytes) {
 
 // The screen before the start: a few rows of text in the earlier colours, the cursor somewhere.
 std::string earlier_screen(std::mt19937& random, int rows, int cols) {
-    std::string prefill = "\x1b[3" + std::to_string(kEarlierForeground) + ";4" + std::to_string(kEarlierBackground) + "m";
+    std::string prefill =
+        "\x1b[3" + std::to_string(kEarlierForeground) + ";4" + std::to_string(kEarlierBackground) + "m";
     for (int lines = pick(random, rows + 1); lines > 0; --lines) {
-        prefill += "\x1b[" + std::to_string(1 + pick(random, rows)) + ";" + std::to_string(1 + pick(random, cols)) + "H";
-        for (int length = pick(random, cols); length > 0; --length) prefill += static_cast<char>('a' + pick(random, 26));
+        prefill +=
+            "\x1b[" + std::to_string(1 + pick(random, rows)) + ";" + std::to_string(1 + pick(random, cols)) + "H";
+        for (int length = pick(random, cols); length > 0; --length)
+            prefill += static_cast<char>('a' + pick(random, 26));
     }
     return prefill + "\x1b[0m\x1b[" + std::to_string(1 + pick(random, rows)) + ";" +
            std::to_string(1 + pick(random, cols)) + "H";
