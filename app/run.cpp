@@ -26,6 +26,7 @@ Value MAIN(const core::List& /*arguments*/) {
     auto at = [&](std::uint16_t statement) { routine.at(statement); };
     auto call = [] { operations(1); };
 
+    // NOLINTNEXTLINE(readability-identifier-naming): upper case like the routines whose statements these follow
     Value MASCARA, LISTA, NA, N, ATUAL, NOVO;
 
     // clang-format off

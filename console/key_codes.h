@@ -20,6 +20,8 @@
 
 namespace console::key {
 
+// NOLINTBEGIN(readability-identifier-naming): key codes are named as the enumerators they stand beside
+
 constexpr int none = 0;
 
 // Ctrl+A .. Ctrl+Z are 1 .. 26 (some of them also stand for the named keys).
@@ -110,5 +112,7 @@ constexpr int mouse_moved = 1001;
 constexpr int left_pressed = left_button.pressed;
 constexpr int wheel_forward = 1014;
 constexpr int wheel_back = 1015;
+
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace console::key

@@ -4,19 +4,17 @@
 
 namespace files {
 
-enum FileError : int {
-    kNoError = 0,
-    kFileNotFound = 2,
-    kPathNotFound = 3,
-    kAccessDenied = 5,
-    kNotSameDevice = 17,
-    kWriteProtected = 19,
-    kGeneralFailure = 31,
-    kSharingViolation = 32,
-    kInvalidParameter = 87,
-    kDiskFull = 112,
-    kInvalidName = 123,
-    kNameTooLong = 206,
-};
+inline constexpr int kNoError = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kNotSameDevice = 17;
+inline constexpr int kWriteProtected = 19;
+inline constexpr int kGeneralFailure = 31;
+inline constexpr int kSharingViolation = 32;
+inline constexpr int kInvalidParameter = 87;
+inline constexpr int kDiskFull = 112;
+inline constexpr int kInvalidName = 123;
+inline constexpr int kNameTooLong = 206;
 
 }  // namespace files

@@ -45,7 +45,7 @@ public:
     static constexpr std::uint8_t kColour = 7;  // light grey on black
     static constexpr std::size_t kChunk = 512;
     // Deferred sends go out at the latest once this many bytes were written since the last send.
-    static constexpr std::size_t kPendingBound = 32 * 1024;
+    static constexpr std::size_t kPendingBound = std::size_t{32} * 1024;
 
     // Writer start: takes over the console through `device` (size, visible cells, cursor).
     explicit Writer(std::unique_ptr<Device> device);

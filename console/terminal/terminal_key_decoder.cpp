@@ -126,8 +126,8 @@ constexpr std::pair<char, key::Forms> kByControlByte[] = {
 constexpr std::pair<int, key::ButtonForms> kByButtonBits[] = {{0, key::left_button}, {2, key::right_button}};
 constexpr std::pair<int, int> kByWheelBits[] = {{0, key::wheel_forward}, {1, key::wheel_back}};
 
-template <typename Arrival, typename Meaning, std::size_t rows>
-std::optional<Meaning> look_up(const std::pair<Arrival, Meaning> (&table)[rows], Arrival arrival) {
+template <typename Arrival, typename Meaning, std::size_t Rows>
+std::optional<Meaning> look_up(const std::pair<Arrival, Meaning> (&table)[Rows], Arrival arrival) {
     for (const auto& [what, meaning] : table)
         if (what == arrival) return meaning;
     return std::nullopt;
@@ -228,7 +228,7 @@ Unit unended(SequenceEnd end, std::size_t length, bool at_end) {
     switch (end.how) {
         case SequenceEnd::How::overlong: return Unit{Unit::Kind::overlong, end.at, key::none, {}, false};
         case SequenceEnd::How::broken: return key_unit(end.at, key::none);
-        case SequenceEnd::How::cut_off: break;
+        case SequenceEnd::How::cut_off:
         case SequenceEnd::How::final_byte: break;
     }
     return at_end ? key_unit(length, key::none) : open_sequence();

@@ -70,8 +70,8 @@ key::Modifier modifier_held(std::uint32_t control_keys) {
 // AltGr reaches the console as right Alt with left Ctrl; when it typed a character, that
 // character is the key.
 bool typed_with_alt_gr(const ConsoleEvent& event) {
-    constexpr std::uint32_t alt_gr = control_key::right_alt | control_key::left_ctrl;
-    return (event.control_keys & alt_gr) == alt_gr && event.character >= u' ';
+    constexpr std::uint32_t kAltGr = control_key::right_alt | control_key::left_ctrl;
+    return (event.control_keys & kAltGr) == kAltGr && event.character >= u' ';
 }
 
 }  // namespace

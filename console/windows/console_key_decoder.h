@@ -15,6 +15,8 @@ namespace console {
 // The console's event types, with its values.
 enum class ConsoleEventKind : std::uint16_t { key = 0x1, mouse = 0x2, buffer_size = 0x4, menu = 0x8, focus = 0x10 };
 
+// NOLINTBEGIN(readability-identifier-naming): the bits are named as enumerators would be
+
 // The console's control-key state bits, in key and mouse events.
 namespace control_key {
 constexpr std::uint32_t right_alt = 0x1;
@@ -36,6 +38,8 @@ constexpr std::uint32_t horizontal_wheeled = 0x8;
 constexpr std::uint32_t left_button = 0x1;
 constexpr std::uint32_t right_button = 0x2;
 }  // namespace mouse_event
+
+// NOLINTEND(readability-identifier-naming)
 
 struct ConsoleEvent {
     ConsoleEventKind kind = ConsoleEventKind::focus;

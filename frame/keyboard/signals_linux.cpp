@@ -25,7 +25,7 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, S
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 
-constexpr std::size_t kAlternateStackSize = 64 * 1024;
+constexpr std::size_t kAlternateStackSize = std::size_t{64} * 1024;
 alignas(16) char alternate_stack[kAlternateStackSize];
 
 // The actions found, by signal number, to be put back.
@@ -142,7 +142,7 @@ void take_default_action(int signal_number) {
 }
 
 void pause_between_key_reads() {
-    const timespec pause{0, 20 * 1000 * 1000};
+    const timespec pause{0, 20L * 1000 * 1000};
     nanosleep(&pause, nullptr);
 }
 

@@ -59,7 +59,7 @@ Cell cell_of(const VTermScreenCell& vc) {
     } else {
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] != 0; ++i)
             cell.chars += static_cast<char32_t>(vc.chars[i]);
-        cell.width = vc.width;
+        cell.width = static_cast<unsigned char>(vc.width);
     }
     cell.fg = colour_of(vc.fg);
     cell.bg = colour_of(vc.bg);

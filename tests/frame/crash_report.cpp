@@ -37,31 +37,31 @@ bool Dump::in_module(const std::string& path, std::uint64_t where) const {
 }
 
 Dump read_crash_report(const std::string& error_stream, const std::string& trace_line) {
-    const std::string H16 = "[0-9A-F]{16}", H8 = "[0-9A-F]{8}", H4 = "[0-9A-F]{4}";
+    const std::string hex16 = "[0-9A-F]{16}", hex8 = "[0-9A-F]{8}", hex4 = "[0-9A-F]{4}";
     const std::vector<std::string> address_lines = {
         "\r",
         "Unrecoverable error 6005: Exception error: ",
         "",
-        "    Exception Code:(" + H8 + ")",
-        "    Exception Address:(" + H16 + ")",
+        "    Exception Code:(" + hex8 + ")",
+        "    Exception Address:(" + hex16 + ")",
     };
-    const std::regex data_address_line("    Data Address:(" + H16 + ")");
+    const std::regex data_address_line("    Data Address:(" + hex16 + ")");
     const std::vector<std::string> register_lines = {
-        "    RAX:" + H16 + "  RBX:" + H16 + "  RCX:" + H16 + "  RDX:" + H16,
-        "    RSI:" + H16 + "  RDI:" + H16 + "  RBP:" + H16,
-        "    R8:" + H16 + "  R9:" + H16 + "  R10:" + H16 + "  R11:" + H16,
-        "    R12:" + H16 + "  R13:" + H16 + "  R14:" + H16 + "  R15:" + H16,
-        "    CS:RIP:" + H4 + ":(" + H16 + ")  SS:RSP:" + H4 + ":" + H16,
-        "    FS:" + H4 + "  GS:" + H4,
-        "    Flags:" + H8,
+        "    RAX:" + hex16 + "  RBX:" + hex16 + "  RCX:" + hex16 + "  RDX:" + hex16,
+        "    RSI:" + hex16 + "  RDI:" + hex16 + "  RBP:" + hex16,
+        "    R8:" + hex16 + "  R9:" + hex16 + "  R10:" + hex16 + "  R11:" + hex16,
+        "    R12:" + hex16 + "  R13:" + hex16 + "  R14:" + hex16 + "  R15:" + hex16,
+        "    CS:RIP:" + hex4 + ":(" + hex16 + ")  SS:RSP:" + hex4 + ":" + hex16,
+        "    FS:" + hex4 + "  GS:" + hex4,
+        "    Flags:" + hex8,
         "    CS:RIP:((?: [0-9A-F]{2}){0,16})",
-        "    SS:RSP:(?: " + H16 + "){0,16}",  // none when the stack pointer has run off its stack
+        "    SS:RSP:(?: " + hex16 + "){0,16}",  // none when the stack pointer has run off its stack
         "",
         "    C stack:",
         "    RIP:             RBP:               Frame: OldRBP, RetAddr, Params...",
     };
-    const std::regex frame_line("    (" + H16 + ") " + H16 + "   " + H16 + "(?: " + H16 + "){0,9}");
-    const std::regex module_line("0x" + H16 + " 0x" + H8 + " \\S.*");
+    const std::regex frame_line("    (" + hex16 + ") " + hex16 + "   " + hex16 + "(?: " + hex16 + "){0,9}");
+    const std::regex module_line("0x" + hex16 + " 0x" + hex8 + " \\S.*");
 
     Dump dump;
     const std::vector<std::string> lines = lines_of(error_stream);

@@ -17,8 +17,8 @@ std::vector<std::string> log_entries(const std::string& log) {
     return entries;
 }
 
-testing::AssertionResult IsLogEntry(const std::string& entry, const std::string& program, std::time_t local_now,
-                                    const std::string& report) {
+testing::AssertionResult is_log_entry(const std::string& entry, const std::string& program, std::time_t local_now,
+                                      const std::string& report) {
     const std::string head = "Application Internal Error - " + program + "\r\nTerminated at: ";
     if (entry.compare(0, head.size(), head) != 0) return testing::AssertionFailure() << "head of: " << entry;
     std::smatch stamp;

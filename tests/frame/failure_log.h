@@ -14,7 +14,7 @@ std::vector<std::string> log_entries(const std::string& log);
 
 // An entry for `program`, stamped within a minute of `local_now` (seconds since the epoch as
 // they read in local time), whose report lines (from "Unrecoverable error") are `report`.
-testing::AssertionResult IsLogEntry(const std::string& entry, const std::string& program, std::time_t local_now,
-                                    const std::string& report);
+testing::AssertionResult is_log_entry(const std::string& entry, const std::string& program, std::time_t local_now,
+                                      const std::string& report);
 
 }  // namespace frame_test

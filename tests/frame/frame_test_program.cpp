@@ -71,6 +71,7 @@ core::Value illegal_instruction(const core::List&) {
 core::Value divide_by_zero(const core::List&) {
     core::Activation routine("MAIN", kModule);
     routine.at(6);
+    // NOLINTNEXTLINE(bugprone-integer-division): an integer division by zero, for the processor's fault
     return static_cast<double>(opaque(1) / opaque(0));
 }
 

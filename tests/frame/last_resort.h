@@ -17,7 +17,7 @@
 namespace frame_test {
 
 inline constexpr const char* kTimeZone = "TZ=UTC+03:00";  // local time runs 3 hours behind UTC
-inline constexpr std::time_t kTimeZoneOffset = -3 * 3600;
+inline constexpr std::time_t kTimeZoneOffset = std::time_t{-3} * 3600;
 // Mouse reporting off, colours reset, the Alt mode restored: the last bytes of a hand-back.
 inline constexpr const char* kHandedBack = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?1036r";
 inline constexpr const char* kOutOfMemory = "\r\nUnrecoverable error 9006: Out of memory\r\n";
@@ -49,7 +49,7 @@ protected:
     void expect_logged(const std::string& error_stream) {
         std::vector<std::string> entries = log_entries(dir.read("vt_out.log"));
         ASSERT_EQ(entries.size(), 1u);
-        EXPECT_TRUE(IsLogEntry(entries[0], program(), std::time(nullptr) + kTimeZoneOffset, as_logged(error_stream)));
+        EXPECT_TRUE(is_log_entry(entries[0], program(), std::time(nullptr) + kTimeZoneOffset, as_logged(error_stream)));
     }
 
     TempDirectory dir;

@@ -85,8 +85,8 @@ TEST_F(Program, WithoutATerminalReportsAppendsToTheLogAndRenamesNothing) {
     std::vector<std::string> entries = frame_test::log_entries(dir.read("vt_out.log"));
     ASSERT_EQ(entries.size(), 2u);
     for (const std::string& entry : entries)
-        EXPECT_TRUE(frame_test::IsLogEntry(entry, program(), std::time(nullptr) + kTimeZoneOffset,
-                                           "Unrecoverable error 10001: Can't allocate console\r\n"));
+        EXPECT_TRUE(frame_test::is_log_entry(entry, program(), std::time(nullptr) + kTimeZoneOffset,
+                                             "Unrecoverable error 10001: Can't allocate console\r\n"));
 }
 
 TEST_F(Program, InAReadOnlyDirectoryReportsWithoutTheLog) {
@@ -107,7 +107,7 @@ void expect_one_log_entry(const TempDirectory& dir, const std::string& program, 
     std::vector<std::string> entries = frame_test::log_entries(log);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0], log);
-    EXPECT_TRUE(frame_test::IsLogEntry(entries[0], program, std::time(nullptr) + kTimeZoneOffset, report));
+    EXPECT_TRUE(frame_test::is_log_entry(entries[0], program, std::time(nullptr) + kTimeZoneOffset, report));
 }
 
 // With standard error closed the failure log would be opened as descriptor 2 and get the report

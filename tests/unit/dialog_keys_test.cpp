@@ -23,24 +23,9 @@ using frame::DialogKeyOutcome;
 using frame::DialogStep;
 using frame::ScreenPosition;
 
-enum Key {
-    kQuitRequest = 0,
-    kCtrlC = 3,
-    kRight = 4,
-    kTab = 9,
-    kEnter = 13,
-    kLeft = 19,
-    kEsc = 27,
-    kF1 = 28,
-    kSpace = 32,
-    kCtrlBreak = 256,
-    kShiftTab = 271,
-    kAltD = 288,
-    kAltC = 302,
-    kMouseMove = 1001,
-    kLeftPress = 1002,
-    kLeftRelease = 1003,
-};
+constexpr int kQuitRequest = 0, kCtrlC = 3, kRight = 4, kTab = 9, kEnter = 13, kLeft = 19, kEsc = 27, kF1 = 28,
+              kSpace = 32, kCtrlBreak = 256, kShiftTab = 271, kAltD = 288, kAltC = 302, kMouseMove = 1001,
+              kLeftPress = 1002, kLeftRelease = 1003;
 
 DialogKeyOutcome end(int button) { return {DialogStep::end, button}; }
 DialogKeyOutcome highlight(int button) { return {DialogStep::highlight, button}; }

@@ -54,8 +54,8 @@ protected:
     void expect_logged(const std::string& report) const {
         std::vector<std::string> entries = frame_test::log_entries(read_file(folder_ / "vt_out.log"));
         ASSERT_EQ(entries.size(), 1u);
-        EXPECT_TRUE(frame_test::IsLogEntry(entries[0], wine_e2e::windows_path(fs::canonical(kCrashProgram)),
-                                           local_now(), report));
+        EXPECT_TRUE(frame_test::is_log_entry(entries[0], wine_e2e::windows_path(fs::canonical(kCrashProgram)),
+                                             local_now(), report));
     }
 
     fs::path folder_;

@@ -81,7 +81,7 @@ protected:
 
     void SetUp() override {
         Release::SetUp();
-        ASSERT_TRUE(wine_e2e::AreBuilt({"tests/win/launcher.exe", "tests/win/version_program.exe"}));
+        ASSERT_TRUE(wine_e2e::are_built({"tests/win/launcher.exe", "tests/win/version_program.exe"}));
         ASSERT_EQ(session_->problem(), "");
     }
 

@@ -32,9 +32,9 @@ struct WineCase {
     // Driver lines before the run; "@" stands for the case's own folder, beside the listed one.
     std::string console;
     // A program of the Windows build and its arguments, instead of fotoren.exe alone.
-    std::string program = "";
+    std::string program{};
     // Runs in the listed folder of this earlier case, as it was left, instead of a folder of its own.
-    std::string folder_of = "";
+    std::string folder_of{};
 };
 
 // A real Alt+C as the console delivers it: Alt down, C down, C up, Alt up (left Alt held).
@@ -157,8 +157,8 @@ std::string driver_script() {
 class WineRuns : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_TRUE(wine_e2e::AreBuilt({"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe",
-                                        "tests/win/control_program.exe", "tests/win/fault_program.exe"}));
+        ASSERT_TRUE(wine_e2e::are_built({"fotoren.exe", "tests/win/launcher.exe", "tests/win/driver.exe",
+                                         "tests/win/control_program.exe", "tests/win/fault_program.exe"}));
         session_ = std::make_unique<wine_e2e::WineSession>(kTools, kWork);
         ASSERT_EQ(session_->problem(), "");
 

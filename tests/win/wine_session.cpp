@@ -154,7 +154,7 @@ int WineSession::run_without_console(const std::filesystem::path& program, const
     return wine_env("setsid -w sh -c " + shell_quoted(inner));
 }
 
-testing::AssertionResult AreBuilt(std::initializer_list<const char*> programs) {
+testing::AssertionResult are_built(std::initializer_list<const char*> programs) {
     for (const char* program : programs)
         if (!std::filesystem::exists(kWindowsBuild / program))
             return testing::AssertionFailure()
@@ -163,7 +163,7 @@ testing::AssertionResult AreBuilt(std::initializer_list<const char*> programs) {
 }
 
 void WineSuite::start_session(const std::filesystem::path& work, std::initializer_list<const char*> programs) {
-    ASSERT_TRUE(AreBuilt(programs));
+    ASSERT_TRUE(are_built(programs));
     session_ = std::make_unique<WineSession>(kTools, work);
 }
 

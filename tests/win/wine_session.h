@@ -73,7 +73,7 @@ private:
 };
 
 // Passes when each of `programs`, paths in the cross build, is there.
-testing::AssertionResult AreBuilt(std::initializer_list<const char*> programs);
+testing::AssertionResult are_built(std::initializer_list<const char*> programs);
 
 // A suite whose tests share one Wine session, on a prefix of the suite's own.
 class WineSuite : public testing::Test {
