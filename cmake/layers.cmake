@@ -2,7 +2,7 @@
 # that holds nothing but a link to its folder: an #include of a layer the library does not
 # link (a higher one, or a sibling) fails at compile time. Lower layers come in through DEPENDS.
 set(FOTOREN_WARNINGS -Wall -Wextra -Wshadow -Wpedantic -Wmissing-declarations -Wconversion -Wsign-conversion)
-option(FOTOREN_WERROR "Treat warnings of the product code as errors" OFF)
+option(FOTOREN_WERROR "Treat warnings of the product, test and bench code as errors" OFF)
 if(FOTOREN_WERROR)
   list(APPEND FOTOREN_WARNINGS -Werror)
 endif()
