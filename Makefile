@@ -3,6 +3,9 @@ BUILD     ?= build
 BUILD_WIN ?= build-win
 BUILD_SANITIZE ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
+# Configured only, for the compile databases clang-tidy reads.
+BUILD_CHECK ?= build-check
+BUILD_CHECK_WIN ?= build-check-win
 JOBS      ?= $(shell nproc)
 PREFIX    ?= /usr/local
 DESTDIR   ?=
@@ -22,6 +25,9 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wi
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The renamers `make bench` sets fotoren beside; `make test` does not need them.
 BENCH_PACKAGES := mmv rename
+# `make check`: the formatter and the analyser, and the cross compiler whose headers the analysis
+# of the Windows code needs.
+CHECK_PACKAGES := clang-format clang-tidy g++-mingw-w64-x86-64-win32
 
 # Lanes by the label their folder gives every test it registers (tests/README.md): the Wine
 # lane; the crashes and impossible allocations on purpose, which the sanitizers would take over;
@@ -45,8 +51,8 @@ LONG_SLOW_TERMINAL_SEEDS ?= 300
 # install_manifest.txt is rewritten by every install, packaging included.
 INSTALLED := $(BUILD)/installed_files.txt
 
-.PHONY: all build windows deps deps-windows deps-bench deps-fuzz run test test-linux test-windows test-sanitize test-long
-.PHONY: fuzz bench clean
+.PHONY: all build windows deps deps-windows deps-bench deps-fuzz deps-check run check test test-linux test-windows
+.PHONY: test-sanitize test-long fuzz bench clean
 .PHONY: install uninstall package package-windows
 
 all: build
@@ -63,6 +69,9 @@ deps-bench:
 deps-fuzz:
 	@tools/install-packages $(FUZZ_PACKAGES)
 
+deps-check:
+	@tools/install-packages $(CHECK_PACKAGES)
+
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
@@ -76,6 +85,17 @@ run: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target fotoren >/dev/null
 	@tools/run-demo $(BUILD)/fotoren $(DIR)
+
+# The layout of every C and C++ file (.clang-format), then clang-tidy (.clang-tidy) over the
+# product, bench and Windows code, from the compile databases of a Linux and a Windows build
+# directory that are configured, not built; TIDY_TESTS=1 takes the test code too (about three
+# minutes more).
+check: deps deps-check
+	git ls-files --cached --others --exclude-standard '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	cmake -S . -B $(BUILD_CHECK) $(CMAKE_FLAGS) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	cmake -S . -B $(BUILD_CHECK_WIN) -DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64.cmake $(CMAKE_FLAGS) \
+	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	TIDY_TESTS=$(TIDY_TESTS) tools/tidy $(BUILD_CHECK) $(BUILD_CHECK_WIN) $(JOBS)
 
 test: deps deps-windows build windows package-windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -160,4 +180,4 @@ bench: deps deps-windows deps-bench build windows
 	$(BUILD)/bench/fotoren-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_CHECK) $(BUILD_CHECK_WIN)
