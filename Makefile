@@ -10,8 +10,8 @@ JOBS      ?= $(shell nproc)
 PREFIX    ?= /usr/local
 DESTDIR   ?=
 MAKEFLAGS += --no-print-directory
-# Warnings of the product code fail the build in CI.
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DFOTOREN_WERROR=ON)
+# WERROR=1 makes warnings of the product, test and bench code fail the build (.ci/run sets it).
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOTOREN_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
 # groff-base checks the man page; dpkg-dev and file let CPack work out the package's Depends;
 # lintian checks the package; tmux, xvfb, xterm, rxvt-unicode and xdotool are the real terminals
