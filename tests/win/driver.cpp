@@ -182,10 +182,19 @@ Outcome run(const Case& c, const std::wstring& command, FILE* dumps) {
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&begin);
     PROCESS_INFORMATION info{};
-    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  c.dir.empty() ? nullptr : c.dir.c_str(), &startup, &info);
+    // Wine has been seen to refuse a start now and then on a busy machine: a few more tries,
+    // and a refusal that stays is told on standard error.
+    BOOL started = FALSE;
+    for (int tries = 0; tries < 5 && !started; ++tries) {
+        if (tries > 0) Sleep(200);
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 c.dir.empty() ? nullptr : c.dir.c_str(), &startup, &info);
+    }
     for (const auto& [name, value] : c.env) SetEnvironmentVariableW(name.c_str(), nullptr);
-    if (!started) return outcome;
+    if (!started) {
+        std::fprintf(stderr, "driver: %s not started, error %lu\n", to_utf8(c.name).c_str(), GetLastError());
+        return outcome;
+    }
     Process child = own(info);
     if (!c.wait_for.empty()) {
         // The console as the program shows it while it waits, then what the user does next.
