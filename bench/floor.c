@@ -1,7 +1,9 @@
 /* The floor under a verbose renamer of this kind, on the same directory, with the names read
  * from standard input beforehand: `floor rename` renames each name to its new name with
  * renameat2 and does nothing else; `floor write` writes each name's rename line to the terminal
- * with one write, output processing off as fotoren has it, and does nothing else. */
+ * with one write, output processing off as fotoren has it, and does nothing else; `floor both`
+ * does the two in one loop, the line before its rename, as announcing each rename takes. A write
+ * costs more between renames than back to back: the terminal's side has gone idle in between. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
@@ -31,13 +33,15 @@ static void new_name(const char* old, char* out) {
 }
 
 int main(int argc, char** argv) {
-    const int renaming = argc > 1 && strcmp(argv[1], "rename") == 0;
+    const char* mode = argc > 1 ? argv[1] : "";
+    const int renaming = strcmp(mode, "rename") == 0 || strcmp(mode, "both") == 0;
+    const int writing = strcmp(mode, "write") == 0 || strcmp(mode, "both") == 0;
     size_t size;
     char* names = read_names(&size);
     if (!names) return 1;
     int tty = -1;
     struct termios found, raw;
-    if (!renaming) {
+    if (writing) {
         tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
         if (tty < 0 || tcgetattr(tty, &found) != 0) return 1;
         raw = found;
@@ -50,13 +54,12 @@ int main(int argc, char** argv) {
         *eol = '\0';
         char target[32], line[1024];
         new_name(name, target);
-        if (renaming) {
-            renameat2(AT_FDCWD, name, AT_FDCWD, target, RENAME_NOREPLACE);
-        } else {
+        if (writing) {
             int length = snprintf(line, sizeof line, "\r\n%s -> %s", name, target);
             if (length > (int)sizeof line - 1) length = (int)sizeof line - 1;
             if (write(tty, line, (size_t)length) < 0) return 1;
         }
+        if (renaming) renameat2(AT_FDCWD, name, AT_FDCWD, target, RENAME_NOREPLACE);
     }
     if (tty >= 0) tcsetattr(tty, TCSADRAIN, &found);
     return 0;

@@ -94,7 +94,7 @@ bool installed(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The tools in `tools` up to `floors`, then the floor's two loops.
+// The tools in `tools` up to `floors`, then the floor's two loops apart and in one.
 void side_by_side(const std::vector<Tool>& tools, std::size_t floors, const std::vector<int>& counts,
                   const fs::path& work, long fotoren_idle_rss_kib) {
     for (int count : counts) {
@@ -111,6 +111,9 @@ void side_by_side(const std::vector<Tool>& tools, std::size_t floors, const std:
         const double floor_ms = m[floors].ms + m[floors + 1].ms, floor_cpu_ms = m[floors].cpu_ms + m[floors + 1].cpu_ms;
         std::printf("fotoren over the floor (both loops together): %.2f us wall, %.2f us CPU per name\n",
                     (m[0].ms - floor_ms) * 1000 / count, (m[0].cpu_ms - floor_cpu_ms) * 1000 / count);
+        const Measured& interleaved = m[floors + 2];
+        std::printf("fotoren over the floor (a write and a rename in one loop): %.2f us wall, %.2f us CPU per name\n",
+                    (m[0].ms - interleaved.ms) * 1000 / count, (m[0].cpu_ms - interleaved.cpu_ms) * 1000 / count);
         const double names_bytes = 19.0 * count, growth_kib = m[0].rss_kib - static_cast<double>(fotoren_idle_rss_kib);
         std::printf(
             "fotoren's peak RSS above its idle %.1f MiB: %.1f MiB, %.2fx the names' bytes (bound: 2 x %.1f MiB + 2 MiB = %.1f MiB)\n",
@@ -311,6 +314,7 @@ int main(int argc, char** argv) {
     const std::size_t floors = tools.size();
     tools.push_back({"floor: renameat2 alone", {RENAMER_FLOOR, "rename"}, true});
     tools.push_back({"floor: a write per name", {RENAMER_FLOOR, "write"}, true});
+    tools.push_back({"floor: both in one loop", {RENAMER_FLOOR, "both"}, true});
 
     const long idle_rss = static_cast<long>(measure({tools[0]}, 0, work)[0].rss_kib);
     side_by_side(tools, floors, counts_option(argc, argv), work, idle_rss);
