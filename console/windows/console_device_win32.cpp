@@ -191,8 +191,10 @@ public:
 
     void send() override {
         if (!live()) return;
-        scroll_console();
-        write_changed();
+        if (!write_new_rows_as_text()) {
+            scroll_console();
+            write_changed();
+        }
         if (shape_due_) {
             CONSOLE_CURSOR_INFO info = cursor_info(shape_);
             SetConsoleCursorInfo(output_.get(), &info);
@@ -311,6 +313,49 @@ private:
         return static_cast<int>(std::min<DWORD>(written, static_cast<DWORD>(feeds.size())));
     }
 
+    // New rows at the bottom, every change of the send among them, written as the console's
+    // plain output: for each, a line break and its text, in one write. That is one call for
+    // what would take a scroll, a block of cells and a cursor move, and a terminal hosting the
+    // console sees plain lines. Only where line feeds scroll as a block move would
+    // (scroll_by_line_feeds), each row's text is in the console's own attribute, holds no unit
+    // that the console could act on, and stops short of the last column, where a write would
+    // wrap. False, with nothing written, otherwise.
+    bool write_new_rows_as_text() {
+        const int rows = image_.rows(), cols = image_.cols(), first_new = rows - scrolled_;
+        const WORD attributes = held.found.wAttributes;  // of text written and of rows a line feed makes
+        if (scrolled_ == 0 || scrolled_ >= rows || !whole_buffer_ || !processed_output_) return false;
+        if (scroll_fill_.Char.UnicodeChar != L' ' || scroll_fill_.Attributes != attributes) return false;
+        if (changed_.top <= changed_.bottom && changed_.top < first_new) return false;
+        text_.clear();
+        int length = 0;
+        for (int r = first_new; r < rows; ++r) {
+            const CHAR_INFO* row = image_.row(r);
+            length = cols;
+            while (length > 0 && row[length - 1] == scroll_fill_) --length;
+            if (length == cols) return false;
+            text_ += L"\r\n";
+            for (int c = 0; c < length; ++c) {
+                if (row[c].Attributes != attributes || !plain_text(row[c].Char.UnicodeChar)) return false;
+                text_ += row[c].Char.UnicodeChar;
+            }
+        }
+        const SHORT bottom = static_cast<SHORT>(rows - 1);
+        if (console_cursor_.row != bottom) SetConsoleCursorPosition(output_.get(), COORD{0, bottom});
+        DWORD written = 0;
+        WriteConsoleW(output_.get(), text_.data(), static_cast<DWORD>(text_.size()), &written, nullptr);
+        console_cursor_ = Point{bottom, length};
+        if (!(cursor_ == console_cursor_)) cursor_due_ = true;
+        scrolled_ = 0;
+        changed_ = empty_rect();
+        return true;
+    }
+
+    // A unit that takes one cell as it is, whatever the console's output mode: no control
+    // character (C0, DEL, C1) and no half of a surrogate pair.
+    static bool plain_text(WCHAR unit) {
+        return unit >= 0x20 && !(unit >= 0x7F && unit <= 0x9F) && !(unit >= 0xD800 && unit <= 0xDFFF);
+    }
+
     // The changed rectangle from the image, in one call, or two where it wraps round the ring.
     void write_changed() {
         for (int top = changed_.top; top <= changed_.bottom;) {
@@ -338,6 +383,7 @@ private:
     CHAR_INFO scroll_fill_{};
     bool whole_buffer_ = false;      // the image covers every row and column of the buffer
     bool processed_output_ = false;  // the console acts on a line feed
+    std::wstring text_;              // what write_new_rows_as_text writes, kept for its storage
     Point cursor_;
     Point console_cursor_;  // where the console's cursor is
     bool cursor_due_ = false;

@@ -4,6 +4,7 @@
 //   size COLS ROWS            screen buffer (default 80 by 25)
 //   window TOP HEIGHT         visible rows (default 0 and 25)
 //   fill ATTR                 every cell a space in ATTR (hex, default 07)
+//   textattr ATTR             the attribute the console writes text in (hex, default 07)
 //   text ROW COL ATTR TEXT    TEXT (the rest of the line) written at ROW, COL in ATTR
 //   cursor ROW COL            the console's cursor (default 0 0)
 //   dir PATH                  the program's current directory
@@ -35,6 +36,7 @@ struct Case {
     std::wstring name;
     SHORT cols = 80, rows = 25, window_top = 0, window_rows = 25;
     WORD fill = 0x07;
+    WORD text_attribute = 0x07;
     struct Text {
         SHORT row, col;
         WORD attr;
@@ -100,6 +102,7 @@ void prepare_console(HANDLE out, const Case& c) {
         WriteConsoleOutputCharacterW(out, t.text.c_str(), length, COORD{t.col, t.row}, &done);
         FillConsoleOutputAttribute(out, t.attr, length, COORD{t.col, t.row}, &done);
     }
+    SetConsoleTextAttribute(out, c.text_attribute);
     SetConsoleCursorPosition(out, c.cursor);
     SetConsoleWindowInfo(out, TRUE, &window);  // the cursor move may have scrolled it
     CONSOLE_CURSOR_INFO cursor{25, TRUE};
@@ -296,6 +299,8 @@ int main() {
             current.window_rows = number(line);
         } else if (word == L"fill") {
             current.fill = static_cast<WORD>(number(line, 16));
+        } else if (word == L"textattr") {
+            current.text_attribute = static_cast<WORD>(number(line, 16));
         } else if (word == L"text") {
             SHORT row = number(line), col = number(line);
             WORD attr = static_cast<WORD>(number(line, 16));

@@ -94,6 +94,13 @@ const std::vector<WineCase>& wine_cases() {
              "then mouse 13 42 1 0\nthen mouse 13 42 0 0\n",
          "fault_program.exe missing-variable"},
         {"lines_past_a_small_buffer", e2e::fotos_pictures(6), {}, "size 80 10\nwindow 0 10\ncursor 9 0\n"},
+        // The same in a console that writes its text in another colour than the run's.
+        {"lines_past_a_small_buffer_in_another_colour", e2e::fotos_pictures(6), {},
+         "size 80 10\nwindow 0 10\ntextattr 1F\ncursor 9 0\n"},
+        // Lines at the bottom of a narrow buffer: one a column short of the edge, one that
+        // fills its row, one that wraps.
+        {"lines_at_the_edge_of_a_narrow_buffer", {"AAAAAA12X345.JPG", "BBBBBB34X345678_ABC.JPG"}, {},
+         "size 30 12\nwindow 0 12\ncursor 11 0\n"},
         // Answers on standard output, before the console is touched.
         {"help", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe --help"},
         {"help_short", kTwoPictures, {}, kMarkedConsole + kStreamsToFiles, "fotoren.exe -h"},
@@ -376,8 +383,7 @@ TEST_F(WineRun, msys_console_of_its_own) {
 
 // More lines before the first rename than the buffer has rows: the console gets them as one
 // whole buffer, then a scroll for each rename, and ends showing the last ten rows of the run.
-TEST_F(WineRun, lines_past_a_small_buffer) {
-    const ConsoleDump& d = dump();
+void expect_lines_past_a_small_buffer(const ConsoleDump& d, const fs::path& folder) {
     EXPECT_EQ(d.exit_code, 0);
     ASSERT_EQ(d.rows, 10);
     const std::regex rename_line("(FOTOS_(\\d\\d)_(\\d{6})\\.JPG) -> \\2\\3\\.JPG");
@@ -400,7 +406,57 @@ TEST_F(WineRun, lines_past_a_small_buffer) {
     EXPECT_EQ(d.cursor_col, static_cast<int>(d.row(9).size()));
     std::set<std::string> renamed;
     for (const std::string& name : e2e::fotos_pictures(6)) renamed.insert(name.substr(6, 2) + name.substr(9));
-    EXPECT_EQ(names_in(folder()), renamed);
+    EXPECT_EQ(names_in(folder), renamed);
+}
+
+TEST_F(WineRun, lines_past_a_small_buffer) { expect_lines_past_a_small_buffer(dump(), folder()); }
+
+TEST_F(WineRun, lines_past_a_small_buffer_in_another_colour) { expect_lines_past_a_small_buffer(dump(), folder()); }
+
+// The rows a console `cols` wide shows for `lines` printed from a blank row, each after a line
+// break, as the run wraps them: a line that ends in the last column leaves the cursor on the
+// row below, so the next line starts one row further; rows as the dump gives them, without
+// trailing blanks.
+std::vector<std::string> wrapped_rows(const std::vector<std::string>& lines, std::size_t cols) {
+    std::vector<std::string> rows{""};
+    for (const std::string& line : lines) {
+        rows.emplace_back();
+        for (char c : line) {
+            if (rows.back().size() == cols) rows.emplace_back();
+            rows.back() += c;
+        }
+        if (rows.back().size() == cols) rows.emplace_back();
+    }
+    for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+    return rows;
+}
+
+TEST_F(WineRun, lines_at_the_edge_of_a_narrow_buffer) {
+    const ConsoleDump& d = dump();
+    EXPECT_EQ(d.exit_code, 0);
+    ASSERT_EQ(d.rows, 12);
+    ASSERT_EQ(d.cols, 30);
+    const std::string a = "AAAAAA12X345.JPG", b = "BBBBBB34X345678_ABC.JPG";  // lines of 29 and 30 columns
+    const std::map<std::string, std::string> renames = {{a, "12345.JPG"}, {b, "34345678_ABC"}};
+    auto last_rows = [&](const std::string& first, const std::string& second) {
+        std::vector<std::string> rows =
+            wrapped_rows({" ", "Carregando o programa ... ", "INICIO =========================", "-----> " + first,
+                          "-----> " + second, "============================= FIM", " ", " ",
+                          first + " -> " + renames.at(first), second + " -> " + renames.at(second)},
+                         30);
+        return std::vector<std::string>(rows.end() - 12, rows.end());
+    };
+    std::vector<std::string> shown;
+    for (int r = 0; r < 12; ++r) shown.push_back(d.row(r));
+    const std::vector<std::string> a_first = last_rows(a, b), b_first = last_rows(b, a);
+    EXPECT_TRUE(shown == a_first || shown == b_first) << ::testing::PrintToString(shown) << "\nis neither\n"
+                                                      << ::testing::PrintToString(a_first) << "\nnor\n"
+                                                      << ::testing::PrintToString(b_first);
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c) ASSERT_EQ(d.attribute(r, c), 0x07) << r << "," << c;
+    EXPECT_EQ(d.cursor_row, 11);
+    EXPECT_EQ(d.cursor_col, static_cast<int>(d.row(11).size()));
+    EXPECT_EQ(names_in(folder()), (std::set<std::string>{"12345.JPG", "34345678_ABC"}));
 }
 
 // Wine gives a program started without a terminal no console (Windows would open a window):
