@@ -32,9 +32,8 @@ namespace fs = std::filesystem;
 using bench::PtyResult;
 using bench::PtyRun;
 
+// Five at every size: with three, one slow round of a tool decided its figure at a million names.
 constexpr int kRounds = 5;
-// A million names take long to make and to rename: fewer rounds there.
-constexpr int kRoundsAtAMillion = 3;
 
 struct Tool {
     std::string name;
@@ -56,12 +55,11 @@ struct Measured {
     bool ok = true;
 };
 
-// Each tool `rounds` times over fresh directories of `count` pictures, the rounds interleaved.
-std::vector<Measured> measure(const std::vector<Tool>& tools, int count, const fs::path& work, int rows = 24,
-                              int rounds = kRounds) {
+// Each tool kRounds times over fresh directories of `count` pictures, the rounds interleaved.
+std::vector<Measured> measure(const std::vector<Tool>& tools, int count, const fs::path& work, int rows = 24) {
     std::vector<std::vector<PtyResult>> runs(tools.size());
     const fs::path dir = work / "pictures", names_file = work / "names.txt";
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         for (std::size_t t = 0; t < tools.size(); ++t) {
             const std::vector<std::string> names = bench::make_pictures(dir, count);
             PtyRun run{tools[t].argv, dir, {}, rows, 80};
@@ -98,10 +96,9 @@ bool installed(const std::string& program) {
 void side_by_side(const std::vector<Tool>& tools, std::size_t floors, const std::vector<int>& counts,
                   const fs::path& work, long fotoren_idle_rss_kib) {
     for (int count : counts) {
-        const int rounds = count >= 1000000 ? kRoundsAtAMillion : kRounds;
-        const std::vector<Measured> m = measure(tools, count, work, 24, rounds);
+        const std::vector<Measured> m = measure(tools, count, work);
         std::printf("\n%d names, tmpfs, drained 80x24 pseudo-terminal, median of %d interleaved rounds\n", count,
-                    rounds);
+                    kRounds);
         std::printf("%-26s %10s %7s %10s %7s %12s %10s\n", "tool", "wall ms", "ratio", "CPU ms", "ratio", "bytes sent",
                     "peak RSS");
         for (std::size_t t = 0; t < tools.size(); ++t)
