@@ -198,9 +198,11 @@ bool journal_renames(const core::List& names, std::size_t count, NewNameRule new
     const std::filesystem::path path = directory.empty() ? directory : journal_path(directory);
     if (path.empty()) return false;
     Journal header;
-    header.written = journal_time();
     const EntryIdentities identities(names);
     if (identities.directory().empty()) return false;
+    // Taken from the run's last listing, which ended before the list was printed: the wait for
+    // later births below has mostly passed by the time the journal is written.
+    header.written = identities.taken_at();
     const std::u8string bytes = directory.u8string();
     header.directory.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     header.directory_identity = identities.directory();

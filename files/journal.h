@@ -6,7 +6,7 @@
 //   fotoren journal 1
 //   directory <path>
 //   identity <identity of the directory>
-//   written <nanoseconds since 1970 when the journal was made>
+//   written <nanoseconds since 1970, when the identities below were taken>
 //   <identity> <identity at the new name before the run, or -> <old name> <new name>
 //   ...
 // one line per rename in the order of the run. An identity tells one file from another (on

@@ -25,6 +25,9 @@ public:
 
     // Of the directory itself; empty when it could not be read.
     const std::string& directory() const;
+    // When the pass they came from was over (journal_time): every file they tell of was born
+    // no later.
+    long long taken_at() const;
     // Of the entry named `name`; empty when there is none.
     std::string of(const core::Text& name) const;
     // Of the entry named `name` at `place` (from 0) of the names the identities were made from.
@@ -38,13 +41,13 @@ private:
     std::unique_ptr<Entries> entries_;
 };
 
-// The time a journal is written at, in nanoseconds since 1970: every file made before has a
+// The present time for the journal, in nanoseconds since 1970: every file made before has a
 // birth time no later. Implemented once per platform.
 long long journal_time();
 
 // Returns once every file made from then on has a birth time later than `time` (made_after),
 // as a file system may stamp a birth with a clock that lags a little behind. A few milliseconds
-// at most, of which the journal's own work takes most.
+// at most, of which the run's own work since `time` takes most.
 void await_later_births(long long time);
 
 // Whether the entry `name` came into being after `time` (nanoseconds since 1970), as far as the

@@ -58,6 +58,7 @@ struct Pass {
     std::uint64_t handed_on_digest = 0;                   // of their names
     std::vector<std::pair<std::uint64_t, ino_t>> by_key;  // sorted once the pass is over
     std::size_t longest_by_key = kLongestKeptName;        // in characters; names longer are looked up on disk
+    long long ended_at = 0;                               // journal_time once the pass was over
 
     void add(std::string_view name_on_disk, ino_t inode) {
         if (name_on_disk != "." && name_on_disk != ".." && characters_on_disk(name_on_disk) <= longest_by_key)
@@ -85,6 +86,8 @@ void record_handed_on(std::string_view name, ino_t inode) {
     last_listing().handed_on.push_back(inode);
     last_listing().handed_on_digest = next_digest(last_listing().handed_on_digest, name);
 }
+
+void end_listing_record() { last_listing().ended_at = journal_time(); }
 
 struct EntryIdentities::Entries {
     std::string directory;
@@ -134,6 +137,7 @@ EntryIdentities::EntryIdentities(const core::List& listed) : entries_(std::make_
         if (!dir) return;
         entries_->pass.longest_by_key = SIZE_MAX;
         while (const dirent* entry = readdir(dir.get())) entries_->pass.add(entry->d_name, entry->d_ino);
+        entries_->pass.ended_at = journal_time();
     }
     last_listing() = {};
     std::sort(entries_->pass.by_key.begin(), entries_->pass.by_key.end());
@@ -145,6 +149,8 @@ EntryIdentities::EntryIdentities() : EntryIdentities(core::List{}) {}
 EntryIdentities::~EntryIdentities() = default;
 
 const std::string& EntryIdentities::directory() const { return entries_->directory; }
+
+long long EntryIdentities::taken_at() const { return entries_->pass.ended_at; }
 
 std::string EntryIdentities::of(const core::Text& name) const {
     const std::optional<ino_t> inode = entries_->inode_of(on_disk(name));
@@ -179,13 +185,14 @@ long long journal_time() {
 }
 
 // A file system stamps a birth with the clock's coarse reading (or a finer one, never earlier),
-// which lags behind the fine one by up to a tick: once the coarse reading has passed `time`,
-// every file made from then on is stamped later.
+// which lags behind the fine one by a tick or two: once the coarse reading has passed `time`,
+// every file made from then on is stamped later. Looked at every 0.1 ms, so the wait ends soon
+// after.
 void await_later_births(long long time) {
     timespec coarse;
     while (clock_gettime(CLOCK_REALTIME_COARSE, &coarse) == 0 && nanoseconds(coarse) <= time) {
-        const timespec millisecond{0, 1000000};
-        nanosleep(&millisecond, nullptr);
+        const timespec step{0, 100000};
+        nanosleep(&step, nullptr);
     }
 }
 

@@ -50,6 +50,7 @@ std::string directory_identity() {
 struct EntryIdentities::Entries {
     std::string directory;
     std::unordered_map<std::uint64_t, std::string> identities;
+    long long taken_at = 0;
 };
 
 // The listing searches for the mask alone, so the identities take a pass of their own.
@@ -64,12 +65,15 @@ EntryIdentities::EntryIdentities() : entries_(std::make_unique<Entries>()) {
         if (name != L"." && name != L"..") entries_->identities.emplace(key_of(data.cFileName), identity_of(data));
     } while (FindNextFileW(search, &data));
     FindClose(search);
+    entries_->taken_at = journal_time();
     entries_->directory = directory_identity();
 }
 
 EntryIdentities::~EntryIdentities() = default;
 
 const std::string& EntryIdentities::directory() const { return entries_->directory; }
+
+long long EntryIdentities::taken_at() const { return entries_->taken_at; }
 
 std::string EntryIdentities::of(const core::Text& name) const {
     const auto found = entries_->identities.find(key_of(encode_name(name)));

@@ -20,4 +20,7 @@ void record_listed(std::string_view name_on_disk, ino_t inode);
 // hands on (decoded).
 void record_handed_on(std::string_view name, ino_t inode);
 
+// The listing is over: every entry it saw was born no later than now.
+void end_listing_record();
+
 }  // namespace files

@@ -103,6 +103,7 @@ void search_directory(const core::Text& mask, const std::function<void(FoundEntr
         if (recorded && !passed_over(found.marks)) record_handed_on(found.name, entry->d_ino);
         each(found);
     }
+    if (recorded) end_listing_record();
 }
 
 }  // namespace files

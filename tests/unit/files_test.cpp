@@ -1,16 +1,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "files/journal.h"
+#include "files/journal_identity.h"
 #include "files/listing.h"
 #include "files/names_linux.h"
 #include "files/rename.h"
@@ -154,6 +157,63 @@ TEST_F(InTempDir, JournalTellsEachFileByItsOwnInode) {
         EXPECT_EQ(entry.identity_at_new_name, inode_of(files::encode_name(entry.new_name))) << entry.new_name;
     }
     unsetenv("XDG_STATE_HOME");
+}
+
+long long birth_of(const std::string& name) {
+    struct statx st;
+    if (statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) != 0 || !(st.stx_mask & STATX_BTIME))
+        return -1;
+    return st.stx_btime.tv_sec * 1000000000ll + st.stx_btime.tv_nsec;
+}
+
+// The journal's time parts the files it names from any made once it is written: each listed
+// file was born no later, every file made afterwards later, so the undo never takes a newcomer
+// for one the run renamed. The time is the last listing's, so a run that printed its list in
+// between hardly waits; and the wait, where there is one, lasts about a tick of the coarse
+// clock that stamps births.
+TEST_F(InTempDir, JournalTimePartsListedFilesFromLaterOnes) {
+    make("probe");
+    if (birth_of("probe") < 0) GTEST_SKIP() << "this file system keeps no birth times";
+    ASSERT_EQ(setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1), 0);
+    timespec tick;
+    ASSERT_EQ(clock_getres(CLOCK_REALTIME_COARSE, &tick), 0);
+    double longest_ms = 0;
+    for (int round = 0; round < 10; ++round) {
+        const std::string listed = "LISTED" + std::to_string(round) + ".JPG";
+        make(listed);
+        Value names = core::new_list(static_cast<std::size_t>(files::ADIR(listed)));
+        ASSERT_EQ(files::ADIR(listed, &names), 1);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(files::journal_renames(names.list(), 1, [](const core::Text& name) { return "new " + name; }));
+        longest_ms = std::max(
+            longest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const std::string later = "later" + std::to_string(round);
+        make(later);
+
+        const auto journal = files::parse_journal(*files::read_journal_file(files::journal_path(fs::canonical("."))));
+        ASSERT_TRUE(journal);
+        EXPECT_LE(birth_of(listed), journal->written) << listed;
+        EXPECT_GT(birth_of(later), journal->written) << later;
+        EXPECT_FALSE(files::made_after(listed, journal->written));
+        EXPECT_TRUE(files::made_after(later, journal->written));
+    }
+    // Generous, for a busy machine.
+    EXPECT_LT(longest_ms, 3 * static_cast<double>(tick.tv_nsec) / 1e6 + 5) << "the longest journal";
+    unsetenv("XDG_STATE_HOME");
+}
+
+// Right after the journal's time, a new file may be stamped with the coarse clock's reading
+// from before it: once the wait is over, never.
+TEST_F(InTempDir, FilesMadeAfterTheWaitAreBornLater) {
+    make("probe");
+    if (birth_of("probe") < 0) GTEST_SKIP() << "this file system keeps no birth times";
+    for (int i = 0; i < 20; ++i) {
+        const long long time = files::journal_time();
+        files::await_later_births(time);
+        const std::string name = "made" + std::to_string(i);
+        make(name);
+        EXPECT_TRUE(files::made_after(name, time)) << name;
+    }
 }
 
 TEST_F(InTempDir, RenameSucceedsAndClearsErrorCode) {
