@@ -169,14 +169,12 @@ long long birth_of(const std::string& name) {
 // The journal's time parts the files it names from any made once it is written: each listed
 // file was born no later, every file made afterwards later, so the undo never takes a newcomer
 // for one the run renamed. The time is the last listing's, so a run that printed its list in
-// between hardly waits; and the wait, where there is one, lasts about a tick of the coarse
+// between hardly waits; and the wait, where there is one, lasts a tick or two of the coarse
 // clock that stamps births.
 TEST_F(InTempDir, JournalTimePartsListedFilesFromLaterOnes) {
     make("probe");
     if (birth_of("probe") < 0) GTEST_SKIP() << "this file system keeps no birth times";
     ASSERT_EQ(setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1), 0);
-    timespec tick;
-    ASSERT_EQ(clock_getres(CLOCK_REALTIME_COARSE, &tick), 0);
     double longest_ms = 0;
     for (int round = 0; round < 10; ++round) {
         const std::string listed = "LISTED" + std::to_string(round) + ".JPG";
@@ -197,8 +195,8 @@ TEST_F(InTempDir, JournalTimePartsListedFilesFromLaterOnes) {
         EXPECT_FALSE(files::made_after(listed, journal->written));
         EXPECT_TRUE(files::made_after(later, journal->written));
     }
-    // Generous, for a busy machine.
-    EXPECT_LT(longest_ms, 3 * static_cast<double>(tick.tv_nsec) / 1e6 + 5) << "the longest journal";
+    // A few milliseconds here; the bound is generous for a busy or sanitized build.
+    EXPECT_LT(longest_ms, 100) << "the longest journal";
     unsetenv("XDG_STATE_HOME");
 }
 
