@@ -290,13 +290,17 @@ private:
         scrolled_ = 0;
     }
 
-    // Line feeds written at the buffer's bottom row scroll it as a block move would, and a
-    // terminal hosting the console (a pseudoconsole) sees them as its own scroll, keeping the
-    // lines in its history instead of being sent every row again. Only where the image is the
-    // whole buffer, the console acts on line feeds, and the new rows are blanks. The rows it
-    // scrolled; a block move does the rest.
+    // Line feeds written at the buffer's bottom row scroll it as a block move would: where the
+    // image is the whole buffer, the console acts on line feeds, and the new rows are blanks.
+    bool line_feeds_scroll() const {
+        return whole_buffer_ && processed_output_ && scroll_fill_.Char.UnicodeChar == L' ';
+    }
+
+    // Line feeds scroll the buffer where they can (line_feeds_scroll), and a terminal hosting the
+    // console (a pseudoconsole) sees them as its own scroll, keeping the lines in its history
+    // instead of being sent every row again. The rows it scrolled; a block move does the rest.
     int scroll_by_line_feeds() {
-        if (!whole_buffer_ || !processed_output_ || scroll_fill_.Char.UnicodeChar != L' ') return 0;
+        if (!line_feeds_scroll()) return 0;
         const SHORT bottom = static_cast<SHORT>(image_.rows() - 1);
         const bool own_colours = scroll_fill_.Attributes != held.found.wAttributes;
         if (own_colours) SetConsoleTextAttribute(output_.get(), scroll_fill_.Attributes);
@@ -316,15 +320,15 @@ private:
     // New rows at the bottom, every change of the send among them, written as the console's
     // plain output: for each, a line break and its text, in one write. That is one call for
     // what would take a scroll, a block of cells and a cursor move, and a terminal hosting the
-    // console sees plain lines. Only where line feeds scroll as a block move would
-    // (scroll_by_line_feeds), each row's text is in the console's own attribute, holds no unit
-    // that the console could act on, and stops short of the last column, where a write would
-    // wrap. False, with nothing written, otherwise.
+    // console sees plain lines. Only where line feeds scroll (line_feeds_scroll) in the
+    // console's own attribute, each row's text is in that attribute too, holds no unit that the
+    // console could act on, and stops short of the last column, where a write would wrap.
+    // False, with nothing written, otherwise.
     bool write_new_rows_as_text() {
         const int rows = image_.rows(), cols = image_.cols(), first_new = rows - scrolled_;
         const WORD attributes = held.found.wAttributes;  // of text written and of rows a line feed makes
-        if (scrolled_ == 0 || scrolled_ >= rows || !whole_buffer_ || !processed_output_) return false;
-        if (scroll_fill_.Char.UnicodeChar != L' ' || scroll_fill_.Attributes != attributes) return false;
+        if (scrolled_ == 0 || scrolled_ >= rows || !line_feeds_scroll() || scroll_fill_.Attributes != attributes)
+            return false;
         if (changed_.top <= changed_.bottom && changed_.top < first_new) return false;
         text_.clear();
         int length = 0;
